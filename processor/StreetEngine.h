@@ -1,0 +1,5 @@
+#pragma once
+// Placeholder until the street engine lands.
+class StreetEngine
+{
+};
