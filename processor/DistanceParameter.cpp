@@ -1,0 +1,58 @@
+#include "DistanceParameter.h"
+
+#include <cmath>
+
+namespace distance
+{
+float fromNormalised (float start, float end, float x)
+{
+    return std::pow (end / start, x) * start;
+}
+
+float toNormalised (float start, float end, float metres)
+{
+    return std::log (metres / start) / std::log (end / start);
+}
+
+float snapToLegal (float start, float end, float metres)
+{
+    // Every value the parameter takes passes through here: from the host's normalised scale, from
+    // typed text and from a restored state. Not a number (a corrupted project, a host sending
+    // garbage) becomes the default distance rather than poisoning the engine.
+    if (std::isnan (metres))
+        return defaultMetres;
+    if (metres < start)
+        return start;
+    if (metres > end)
+        return end;
+    return metres;
+}
+
+juce::String toText (float metres, int /*maximumLength: the unit must always show*/)
+{
+    // Below 9.95 m the one-decimal text would still read 9.9 or less; from there on a decimal would
+    // read "10.0", so whole metres take over exactly where the rounding would carry.
+    const auto number = metres < 9.95f ? juce::String (metres, 1) : juce::String (juce::roundToInt (metres));
+    return number + " m";
+}
+
+float fromText (const juce::String& text)
+{
+    return text.retainCharacters ("0123456789.").getFloatValue();
+}
+
+juce::NormalisableRange<float> range()
+{
+    return juce::NormalisableRange<float> (minimum, maximum, fromNormalised, toNormalised, snapToLegal);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> createParameter()
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, versionHint}, "Distance",
+                                                        range(), defaultMetres,
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel ("m")
+                                                            .withStringFromValueFunction (toText)
+                                                            .withValueFromStringFunction (fromText));
+}
+} // namespace distance

@@ -1,0 +1,201 @@
+#include "VardleProcessor.h"
+
+#include "DistanceParameter.h"
+
+#include <cmath>
+
+namespace
+{
+// A raw value that is not a number (a corrupted saved state, a host sending garbage) must never
+// reach the engine: it would poison every recursive state. The engine's clamp holds it to 8..80 m
+// and counts not-a-number as the default distance.
+double usableDistance (float raw)
+{
+    return StreetEngine::clampDistance (static_cast<double> (raw));
+}
+
+// Channels from the third on carry nothing: the plug-in's output is stereo.
+void clearSurplusChannels (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+} // namespace
+
+VardleProcessor::VardleProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "STATE", createParameterLayout())
+{
+    distanceParam = apvts.getRawParameterValue (distance::id);
+}
+
+VardleProcessor::~VardleProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VardleProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (distance::createParameter());
+    return layout;
+}
+
+const juce::String VardleProcessor::getName() const
+{
+    return "Vardle";
+}
+
+void VardleProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+{
+    engine.prepare (sampleRate);
+    engine.setDistance (usableDistance (distanceParam->load()));
+    setLatencySamples (0);
+}
+
+void VardleProcessor::releaseResources() {}
+
+void VardleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numInputs = juce::jmin (getTotalNumInputChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2 || numInputs < 1)
+    {
+        buffer.clear();
+        return;
+    }
+    clearSurplusChannels (buffer);
+
+    engine.targetDistance = usableDistance (distanceParam->load());
+    engine.process (buffer.getArrayOfWritePointers(), numInputs, numSamples);
+
+    auto level = blockLevel (buffer, numSamples);
+    if (!std::isfinite (level))
+    {
+        // A NaN or infinity in the input has reached the engine's recursive states and would keep
+        // every later block at NaN. Clear the signal memory and drop this block, so the next clean
+        // block plays normally. The level the meter computes anyway is the only check: nothing per sample.
+        engine.reset();
+        buffer.clear();
+        level = 0.0f;
+    }
+    updateOutputMeter (level);
+}
+
+void VardleProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numInputs = juce::jmin (getMainBusNumInputChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2 || numInputs < 1)
+    {
+        buffer.clear();
+        return;
+    }
+    clearSurplusChannels (buffer);
+
+    if (numInputs == 1)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        auto* right = buffer.getWritePointer (1);
+        if (right != nullptr && right != left)
+            juce::FloatVectorOperations::copy (right, left, numSamples);
+    }
+
+    // A bypassed block is passed on as it came; a non-finite level only stays off the meter.
+    const auto level = blockLevel (buffer, numSamples);
+    updateOutputMeter (std::isfinite (level) ? level : 0.0f);
+}
+
+float VardleProcessor::blockLevel (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (numSamples <= 0)
+        return 0.0f;
+    return juce::jmax (buffer.getRMSLevel (0, 0, numSamples), buffer.getRMSLevel (1, 0, numSamples));
+}
+
+void VardleProcessor::updateOutputMeter (float level)
+{
+    // Raise only: the editor resets the peak with an exchange, and a reset that lands between the
+    // load and the swap must not be overwritten with the stale value.
+    auto current = outputPeak.load();
+    while (level > current && !outputPeak.compare_exchange_weak (current, level))
+    {
+    }
+    blockCounter.fetch_add (1);
+}
+
+double VardleProcessor::getTailLengthSeconds() const
+{
+    return 3.0;
+}
+
+bool VardleProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool VardleProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* VardleProcessor::createEditor()
+{
+    // Stands in until the street editor arrives: shows the parameter with the framework's controls.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VardleProcessor::hasEditor() const
+{
+    return true;
+}
+
+int VardleProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int VardleProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void VardleProcessor::setCurrentProgram (int) {}
+
+const juce::String VardleProcessor::getProgramName (int)
+{
+    // Hosts list the program by this name, and the VST3 validator refuses a program without one.
+    return "Default";
+}
+
+void VardleProcessor::changeProgramName (int, const juce::String&) {}
+
+void VardleProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
+        return;
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool VardleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+    const auto input = layouts.getMainInputChannelSet();
+    return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VardleProcessor();
+}
