@@ -1,21 +1,550 @@
 #include "StreetEngine.h"
 
-// Bodies follow; these keep the interface linkable meanwhile.
-void StreetEngine::prepare (double newSampleRate) { sampleRate = newSampleRate; }
-void StreetEngine::setDistance (double metres) { targetDistance = clampDistance (metres); }
-void StreetEngine::reset() {}
-void StreetEngine::process (float* const*, int, int) {}
-void StreetEngine::controlStep() {}
-void StreetEngine::processSample (float, float, float, float* const*, int) {}
-float StreetEngine::readCubic (const float*, std::uint32_t, std::uint32_t, float) { return 0.0f; }
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// Squared height difference and squared height sum of source (1.6 m) and listener (1.3 m): the direct
+// path uses the difference, the path reflected by the pavement (an image source below it) the sum.
+constexpr double heightDiffSquared = 0.09000000000000002;
+constexpr double heightSumSquared = 8.410000000000002;
+
+// Pure-tone attenuation of air at 8 kHz in dB per metre (ISO 9613-1: 20 degrees C, 70 % relative humidity,
+// reference pressure). At the reference temperature the temperature factors of the relaxation frequencies
+// are 1.
+double airAttenuationAt8k()
+{
+    const double saturation = std::pow (10.0, 4.6151 - 6.8346 * std::pow (0.9318096537608734, 1.261));
+    const double h = 70.0 * saturation;
+    const double oxygen = (h + 0.02) * (h * 40400.0) / (h + 0.391) + 24.0;
+    const double nitrogen = 9.0 + 280.0 * h;
+    return 5.55904e8 * (1.84e-11 + 0.01275 * std::exp (-7.638069247825346) / (6.4e7 / oxygen + oxygen) +
+                        0.1068 * std::exp (-11.43441923929729) / (6.4e7 / nitrogen + nitrogen));
+}
+
+const double airAlpha = airAttenuationAt8k();
+
+// The one-pole pole whose two cascaded stages carry a path's attenuation at 8 kHz, given cos(2 pi 8000 / sr).
+double poleForPath (double pathMetres, double cos8k)
+{
+    const double l = std::pow (10.0, -airAlpha * pathMetres / 40.0);
+    if (l >= 1.0)
+        return 0.0;
+    const double g = l * l;
+    const double b = 1.0 - g * cos8k;
+    const double a = 1.0 - g;
+    return (b - std::sqrt (std::max (b * b - a * a, 0.0))) / a;
+}
+
+// A first-order low shelf (gain at DC from dB, 1 at Nyquist), bilinear-transformed with K = tan(pi f / sr).
+StreetEngine::Shelf lowShelfFor (double gainDb, double k)
+{
+    const double g = std::pow (10.0, gainDb / 20.0);
+    return {static_cast<float> ((g * k + 1.0) / (k + 1.0)), static_cast<float> ((g * k - 1.0) / (k + 1.0)),
+            static_cast<float> ((k - 1.0) / (k + 1.0))};
+}
+
+std::uint32_t nextPowerOfTwo (long long n)
+{
+    std::uint32_t length = 1;
+    while (length < n)
+        length *= 2;
+    return length;
+}
+
+// Constant-power pan from an azimuth: -pi/2 is all left, +pi/2 all right.
+void panGains (double azimuth, float& left, float& right)
+{
+    const double angle = (azimuth / (pi / 2.0) + 1.0) * 0.25 * pi;
+    left = static_cast<float> (std::cos (angle));
+    right = static_cast<float> (std::sin (angle));
+}
+
+inline void onePole (float& state, float x, float k)
+{
+    state = state + (x - state) * k;
+}
+
+// The pair of cascaded one-poles every path runs: stage 1 feeds stage 2, whose new state is the output.
+inline float twoPoles (float& stage1, float& stage2, float x, float k)
+{
+    onePole (stage1, x, k);
+    onePole (stage2, stage1, k);
+    return stage2;
+}
+
+// An FIR whose circular history is exactly as long as its kernel: tap 0 meets the newest sample. The sum
+// runs over the taps in order; the history index wraps by comparison instead of by a modulo per tap.
+inline float firSum (const float* kernel, const float* history, int length, int write)
+{
+    float sum = 0.0f;
+    int j = 0;
+    for (; j <= write; ++j)
+        sum += kernel[j] * history[write - j];
+    for (; j < length; ++j)
+        sum += kernel[j] * history[write - j + length];
+    return sum;
+}
+} // namespace
+
 double StreetEngine::clampDistance (double metres)
 {
-    return metres != metres ? defaultDistance : (metres < minDistance ? minDistance : (metres > maxDistance ? maxDistance : metres));
+    if (std::isnan (metres))
+        return defaultDistance;
+    return std::clamp (metres, minDistance, maxDistance);
 }
-StreetEngine::Paths StreetEngine::computePaths (double) { return {}; }
-StreetEngine::Params StreetEngine::computeParams (double) const { return {}; }
-double StreetEngine::airAbsorptionPole (double, double) { return 0.0; }
-void StreetEngine::updateCoefficients (const Params&) {}
-void StreetEngine::makeGaussianKernel (std::vector<float>&, double, int, double) {}
-StreetEngine::LoopFilter StreetEngine::designLoopFilter (double, double) { return {}; }
-double StreetEngine::glideFactor (double) { return 0.0; }
+
+double StreetEngine::glideFactor (double rate)
+{
+    return -std::expm1 (-32.0 / (0.15 * rate));
+}
+
+//==============================================================================
+void StreetEngine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    half4k = std::max (1, static_cast<int> (std::floor (sampleRate * 0.0001)));
+    makeGaussianKernel (kernel4k, 4000.0, half4k, sampleRate);
+    for (auto& history : hist4k)
+        history.assign (kernel4k.size(), 0.0f);
+    hist4kWrite = 0;
+
+    half2k = std::max (1, static_cast<int> (std::floor (sampleRate * 0.0002)));
+    makeGaussianKernel (kernel2k, 2000.0, half2k, sampleRate);
+    hist2k.assign (kernel2k.size(), 0.0f);
+    hist2kWrite = 0;
+
+    // The ground and wall delays are longest straight across the street, so the lines are sized for 8 m.
+    paths8 = computePaths (minDistance);
+
+    const auto groundLength = nextPowerOfTwo (
+        static_cast<long long> (std::ceil ((paths8.ground - paths8.direct) * sampleRate / speedOfSound)) + 8);
+    for (auto& line : groundLine)
+        line.assign (groundLength, 0.0f);
+    groundMask = groundLength - 1;
+
+    const auto wallLength = nextPowerOfTwo (
+        static_cast<long long> (std::ceil ((std::max (paths8.nearWall, paths8.farWall) - paths8.direct) *
+                                           sampleRate / speedOfSound)) +
+        8);
+    wallLine.assign (wallLength, 0.0f);
+    wallLineLP.assign (wallLength, 0.0f);
+    wallMask = wallLength - 1;
+    lineWrite = 0;
+
+    const float signScale = std::sqrt (8.0f);
+    int longest = 0;
+    for (int i = 0; i < numFlutterLines; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        const int length = std::max (1L, std::lround (flutterFactors[index] * flutterRoundTrip * sampleRate));
+        flutterLen[index] = length;
+        longest = std::max (longest, length);
+
+        const auto design = designLoopFilter (length / sampleRate, sampleRate);
+        flutterK[index] = static_cast<float> (1.0 - design.pole);
+        flutterB0[index] = static_cast<float> (design.b0);
+        flutterB1[index] = static_cast<float> (design.b1);
+        flutterA1[index] = static_cast<float> (design.a1);
+
+        auto sign = [i, signScale] (unsigned pattern)
+        { return (((pattern >> i) & 1u) != 0 ? -1.0f : 1.0f) / signScale; };
+        inSign[index] = sign (inSignPattern);
+        outSignL[index] = sign (outSignLeftPattern);
+        outSignR[index] = sign (outSignRightPattern);
+    }
+
+    const auto flutterLength = nextPowerOfTwo (longest + 1);
+    for (auto& line : flutterLine)
+        line.assign (flutterLength, 0.0f);
+    flutterMask = flutterLength - 1;
+    flutterWrite = 0;
+
+    // Rate-only terms of the control step, computed here so that the step repeats no work.
+    glideK = glideFactor (sampleRate);
+    cos8k = std::cos (2.0 * pi * 8000.0 / sampleRate);
+    tanLowShelf = std::tan (pi * 73.0 / sampleRate);
+    tanMidShelf = std::tan (pi * 399.0 / sampleRate);
+
+    reset();
+    setDistance (targetDistance);
+}
+
+void StreetEngine::setDistance (double metres)
+{
+    const double d = clampDistance (metres);
+    targetDistance = d;
+    smoothedLogDistance = std::log (d);
+    if (sampleRate > 0.0)
+    {
+        toParams = computeParams (d);
+        paramsDistance = d;
+        fromParams = toParams;
+        updateCoefficients (toParams);
+        updateRamp();
+    }
+    controlPhase = 0;
+}
+
+void StreetEngine::reset()
+{
+    for (auto& history : hist4k)
+        std::fill (history.begin(), history.end(), 0.0f);
+    for (auto& line : groundLine)
+        std::fill (line.begin(), line.end(), 0.0f);
+    std::fill (wallLine.begin(), wallLine.end(), 0.0f);
+    std::fill (wallLineLP.begin(), wallLineLP.end(), 0.0f);
+    std::fill (hist2k.begin(), hist2k.end(), 0.0f);
+    for (auto& line : flutterLine)
+        std::fill (line.begin(), line.end(), 0.0f);
+    flutterState = {};
+    directState = {};
+    groundState = {};
+    nearWallState = {};
+    farWallState = {};
+    lowShelfX1 = {};
+    midShelfX1 = {};
+    lowShelfY1 = {};
+    midShelfY1 = {};
+    controlPhase = 0;
+}
+
+//==============================================================================
+void StreetEngine::controlStep()
+{
+    // The owner keeps the target within 8..80; the clamp only keeps a stray NaN out of the glide state.
+    smoothedLogDistance += (std::log (clampDistance (targetDistance)) - smoothedLogDistance) * glideK;
+    fromParams = toParams;
+
+    // Once the glide has settled the distance repeats exactly, and so would the control point.
+    const double distance = std::exp (smoothedLogDistance);
+    if (distance != paramsDistance)
+    {
+        toParams = computeParams (distance);
+        paramsDistance = distance;
+        updateCoefficients (toParams);
+    }
+    updateRamp();
+}
+
+void StreetEngine::updateRamp()
+{
+    const float* from[] = {&fromParams.directGain,    &fromParams.widthFactor,  &fromParams.groundGain,
+                           &fromParams.groundDelay,   &fromParams.nearWallGain, &fromParams.farWallGain,
+                           &fromParams.nearWallDelay, &fromParams.farWallDelay, &fromParams.nearPanLeft,
+                           &fromParams.farPanLeft,    &fromParams.nearPanRight, &fromParams.farPanRight,
+                           &fromParams.dullness,      &fromParams.flutterSend,  &fromParams.level};
+    const float* to[] = {&toParams.directGain,    &toParams.widthFactor,  &toParams.groundGain,
+                         &toParams.groundDelay,   &toParams.nearWallGain, &toParams.farWallGain,
+                         &toParams.nearWallDelay, &toParams.farWallDelay, &toParams.nearPanLeft,
+                         &toParams.farPanLeft,    &toParams.nearPanRight, &toParams.farPanRight,
+                         &toParams.dullness,      &toParams.flutterSend,  &toParams.level};
+    for (int i = 0; i < rampSize; ++i)
+    {
+        ramp.start[i] = *from[i];
+        ramp.delta[i] = *to[i] - *from[i];
+    }
+}
+
+void StreetEngine::process (float* const* channels, int numInputChannels, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    int pos = 0;
+    while (pos < numSamples)
+    {
+        if (controlPhase == 0)
+            controlStep();
+
+        const int count = std::min (controlBlockSize - controlPhase, numSamples - pos);
+        for (int i = 0; i < count; ++i)
+        {
+            const float t = static_cast<float> (controlPhase + i + 1) * 0.03125f;
+            const float left = channels[0][pos + i];
+            const float right = numInputChannels > 1 ? channels[1][pos + i] : left;
+            processSample (left, right, t, channels, pos + i);
+        }
+        controlPhase = (controlPhase + count) % controlBlockSize;
+        pos += count;
+    }
+}
+
+float StreetEngine::readCubic (const float* line, std::uint32_t mask, std::uint32_t write, float delay)
+{
+    const int whole = static_cast<int> (delay);
+    const float x = delay - static_cast<float> (whole);
+    const std::uint32_t b = write - static_cast<std::uint32_t> (whole);
+
+    const float w0 = (-x) * (x - 1.0f) * (x - 2.0f) / 6.0f;
+    const float w1 = (x + 1.0f) * (x - 1.0f) * (x - 2.0f) * 0.5f;
+    const float w2 = (-(x + 1.0f)) * x * (x - 2.0f) * 0.5f;
+    const float w3 = x * (x + 1.0f) * (x - 1.0f) / 6.0f;
+
+    return w0 * line[(b + 1) & mask] + w1 * line[b & mask] + w2 * line[(b - 1) & mask] +
+           w3 * line[(b - 2) & mask];
+}
+
+void StreetEngine::processSample (float left, float right, float t, float* const* channels, int index)
+{
+    auto lerp = [this, t] (RampField field) { return ramp.start[field] + ramp.delta[field] * t; };
+
+    // Mid/side: the side signal narrows with the distance.
+    const float mid = (left + right) * 0.5f;
+    const float side = (left - right) * 0.5f;
+    const float s = lerp (rampWidthFactor) * side;
+    const float inL = s + mid;
+    const float inR = mid - s;
+
+    // Direct sound, dulled by the air along its path.
+    const float directGain = lerp (rampDirectGain);
+    const float directL = twoPoles (directState[0], directState[1], inL, directK) * directGain;
+    const float directR = twoPoles (directState[2], directState[3], inR, directK) * directGain;
+
+    // Pavement reflection: a 4 kHz Gaussian low-pass, then the extra path length as a fractional delay.
+    const int taps4k = static_cast<int> (kernel4k.size());
+    hist4k[0][static_cast<std::size_t> (hist4kWrite)] = inL;
+    hist4k[1][static_cast<std::size_t> (hist4kWrite)] = inR;
+    const float firL = firSum (kernel4k.data(), hist4k[0].data(), taps4k, hist4kWrite);
+    const float firR = firSum (kernel4k.data(), hist4k[1].data(), taps4k, hist4kWrite);
+    hist4kWrite = hist4kWrite + 1 == taps4k ? 0 : hist4kWrite + 1;
+
+    groundLine[0][lineWrite & groundMask] = firL;
+    groundLine[1][lineWrite & groundMask] = firR;
+
+    const float groundDelay = lerp (rampGroundDelay);
+    const float groundGain = lerp (rampGroundGain);
+    const float groundL =
+        twoPoles (groundState[0], groundState[1],
+                  readCubic (groundLine[0].data(), groundMask, lineWrite, groundDelay), groundK) *
+        groundGain;
+    const float groundR =
+        twoPoles (groundState[2], groundState[3],
+                  readCubic (groundLine[1].data(), groundMask, lineWrite, groundDelay), groundK) *
+        groundGain;
+
+    // The facades reflect the mid signal, full-band and through a 2 kHz low-pass that takes over with the
+    // distance; the dull copy is read half2k samples earlier so both arrive together.
+    wallLine[lineWrite & wallMask] = mid;
+    const int taps2k = static_cast<int> (kernel2k.size());
+    hist2k[static_cast<std::size_t> (hist2kWrite)] = mid;
+    const float dullIn = firSum (kernel2k.data(), hist2k.data(), taps2k, hist2kWrite);
+    hist2kWrite = hist2kWrite + 1 == taps2k ? 0 : hist2kWrite + 1;
+    wallLineLP[lineWrite & wallMask] = dullIn;
+
+    const float dullness = lerp (rampDullness);
+    const float dullShift = static_cast<float> (half2k);
+    float wallL = 0.0f;
+    float wallR = 0.0f;
+    auto wall = [&] (float delay, float gain, std::array<float, 2>& state, float k, float panL, float panR)
+    {
+        const float full = readCubic (wallLine.data(), wallMask, lineWrite, delay);
+        const float dull =
+            readCubic (wallLineLP.data(), wallMask, lineWrite, std::max (delay - dullShift, 1.0f));
+        const float blend = full + (dull - full) * dullness;
+        const float r = twoPoles (state[0], state[1], blend, k) * gain;
+        wallL += panL * r;
+        wallR += panR * r;
+    };
+    wall (lerp (rampNearWallDelay), lerp (rampNearWallGain), nearWallState, nearWallK, lerp (rampNearPanLeft),
+          lerp (rampNearPanRight));
+    wall (lerp (rampFarWallDelay), lerp (rampFarWallGain), farWallState, farWallK, lerp (rampFarPanLeft),
+          lerp (rampFarPanRight));
+
+    lineWrite += 1;
+
+    // Flutter echo between the facades: eight lines, each dulled by its loop filter, fed back through a
+    // Householder reflection (orthogonal, so all the loss is in the filters).
+    const float in = lerp (rampFlutterSend) * mid;
+    float flutL = 0.0f;
+    float flutR = 0.0f;
+    float sum = 0.0f;
+    float y[numFlutterLines];
+    for (int i = 0; i < numFlutterLines; ++i)
+    {
+        const auto n = static_cast<std::size_t> (i);
+        auto& st = flutterState[n];
+        const float x =
+            flutterLine[n][(flutterWrite - static_cast<std::uint32_t> (flutterLen[n])) & flutterMask];
+        twoPoles (st.lp1, st.lp2, x, flutterK[n]);
+        const float yi = flutterB1[n] * st.x1 + flutterB0[n] * st.lp2 - flutterA1[n] * st.y1;
+        st.x1 = st.lp2;
+        st.y1 = yi;
+        y[i] = yi;
+        flutL += outSignL[n] * yi;
+        flutR += outSignR[n] * yi;
+        sum += yi;
+    }
+    for (int i = 0; i < numFlutterLines; ++i)
+    {
+        const auto n = static_cast<std::size_t> (i);
+        flutterLine[n][flutterWrite & flutterMask] = in * inSign[n] + (y[i] - 0.25f * sum);
+    }
+    flutterWrite += 1;
+
+    const float out[2] = {((groundL + directL) + wallL) + flutL, ((groundR + directR) + wallR) + flutR};
+
+    // Output shelves (the bass lost with the distance) and the level that keeps the loudness matched.
+    const float level = lerp (rampLevel);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto n = static_cast<std::size_t> (c);
+        const float x = out[c];
+        const float yl = lowShelf.b0 * x + lowShelf.b1 * lowShelfX1[n] - lowShelf.a1 * lowShelfY1[n];
+        lowShelfX1[n] = x;
+        lowShelfY1[n] = yl;
+        const float z = midShelf.b0 * yl + midShelf.b1 * midShelfX1[n] - midShelf.a1 * midShelfY1[n];
+        midShelfX1[n] = yl;
+        midShelfY1[n] = z;
+        channels[c][index] = level * z;
+    }
+}
+
+//==============================================================================
+StreetEngine::Paths StreetEngine::computePaths (double distance)
+{
+    const double d = clampDistance (distance);
+    const double x = std::sqrt (std::max (d * d - 64.0, 0.0));
+
+    Paths p;
+    p.direct = std::sqrt (d * d + heightDiffSquared);
+    p.ground = std::sqrt (d * d + heightSumSquared);
+    // Image sources of the two facades: the near wall 12 m across on the left, the far wall 16 m on the
+    // right.
+    p.nearWall = std::sqrt (x * x + 144.0 + heightDiffSquared);
+    p.nearAzimuth = std::atan2 (-12.0, x);
+    p.farWall = std::sqrt (x * x + 256.0 + heightDiffSquared);
+    p.farAzimuth = std::atan2 (16.0, x);
+    return p;
+}
+
+StreetEngine::Params StreetEngine::computeParams (double distance) const
+{
+    const Paths p = computePaths (distance);
+    const Paths& p8 = paths8;
+    const double dc = clampDistance (distance);
+    const double sr = sampleRate;
+    const double c = speedOfSound;
+
+    Params r;
+    r.directGain = static_cast<float> (p8.direct / p.direct);
+    r.widthFactor = static_cast<float> (8.0 / dc);
+    r.groundGain = static_cast<float> (0.5 * p8.direct / p.ground);
+    // The ground lines hold the signal after the 4 kHz FIR, which already delays it by half4k samples.
+    r.groundDelay = static_cast<float> (std::max ((p.ground - p.direct) * sr / c - half4k, 1.0));
+
+    const double h = std::clamp (std::log (dc / 25.0) / std::log (2.0), 0.0, 1.0);
+    const double dullness = (3.0 - 2.0 * h) * (h * h);
+    r.dullness = static_cast<float> (dullness);
+
+    const double wallBase = (0.8 - 0.4 * dullness) * p8.direct;
+    r.nearWallGain = static_cast<float> (wallBase / p.nearWall);
+    r.nearWallDelay = static_cast<float> (std::max ((p.nearWall - p.direct) * sr / c, 1.0));
+    panGains (p.nearAzimuth, r.nearPanLeft, r.nearPanRight);
+    r.nearWallPole = poleForPath (p.nearWall, cos8k);
+
+    r.farWallGain = static_cast<float> (wallBase / p.farWall);
+    r.farWallDelay = static_cast<float> (std::max ((p.farWall - p.direct) * sr / c, 1.0));
+    panGains (p.farAzimuth, r.farPanLeft, r.farPanRight);
+    r.farWallPole = poleForPath (p.farWall, cos8k);
+
+    r.directPole = poleForPath (p.direct, cos8k);
+    r.groundPole = poleForPath (p.ground, cos8k);
+
+    // The flutter send rises by 3 dB per doubling of the distance relative to the direct sound.
+    r.flutterSend = static_cast<float> (std::pow (10.0, (3.0 * std::log2 (dc / 8.0) - 6.0) / 20.0) *
+                                        static_cast<double> (r.directGain) * 6.046704);
+
+    const double lossDb = 20.0 * std::log10 (p.direct / p8.direct);
+    r.shelfLowDb = -0.283 * lossDb;
+    r.shelfMidDb = -0.288 * lossDb;
+
+    const double u = 31.0 * std::log (dc / 8.0) / std::log (10.0);
+    const int i = std::min (static_cast<int> (u), 30);
+    const double f = u - i;
+    const auto entry = static_cast<std::size_t> (i);
+    r.level = static_cast<float> (
+        std::pow (10.0, ((1.0 - f) * levelTable[entry] + f * levelTable[entry + 1]) / 20.0));
+    return r;
+}
+
+double StreetEngine::airAbsorptionPole (double pathMetres, double rate)
+{
+    return poleForPath (pathMetres, std::cos (2.0 * pi * 8000.0 / rate));
+}
+
+void StreetEngine::updateCoefficients (const Params& params)
+{
+    directK = static_cast<float> (1.0 - params.directPole);
+    groundK = static_cast<float> (1.0 - params.groundPole);
+    nearWallK = static_cast<float> (1.0 - params.nearWallPole);
+    farWallK = static_cast<float> (1.0 - params.farWallPole);
+    lowShelf = lowShelfFor (params.shelfLowDb, tanLowShelf);
+    midShelf = lowShelfFor (params.shelfMidDb, tanMidShelf);
+}
+
+//==============================================================================
+void StreetEngine::makeGaussianKernel (std::vector<float>& kernel, double cutoff, int half, double rate)
+{
+    // A Gaussian of standard deviation sigma answers exp(-2 pi^2 sigma^2 f^2): -3 dB at the cutoff.
+    const double spread = std::sqrt (2.0 * std::log (std::pow (10.0, 0.15)));
+    const double sigma = spread / (2.0 * pi * cutoff);
+
+    auto value = [rate, sigma] (int i)
+    {
+        const double seconds = i / rate;
+        return std::exp (-0.5 * (seconds * seconds) / (sigma * sigma));
+    };
+
+    double sum = 0.0;
+    for (int i = -half; i <= half; ++i)
+        sum += value (i);
+
+    kernel.assign (static_cast<std::size_t> (2 * half + 1), 0.0f);
+    for (int j = 0; j <= 2 * half; ++j)
+        kernel[static_cast<std::size_t> (j)] = static_cast<float> (value (j - half) / sum);
+}
+
+StreetEngine::LoopFilter StreetEngine::designLoopFilter (double delaySeconds, double rate)
+{
+    LoopFilter f;
+    const double p = airAbsorptionPole (delaySeconds * speedOfSound, rate);
+    f.pole = p;
+
+    // Power gain of the two cascaded one-poles at a frequency.
+    auto stages = [p, rate] (double hz)
+    {
+        const double one = (1.0 - p) * (1.0 - p) / (1.0 - 2.0 * p * std::cos (2.0 * pi * hz / rate) + p * p);
+        return one * one;
+    };
+
+    // Per pass through the line: -60 dB in 1.286 s at 500 Hz and in 0.556 s at 4 kHz.
+    const double g500 = std::pow (10.0, -6.0 * delaySeconds / 1.286);
+    const double g4k = std::pow (10.0, -6.0 * delaySeconds / 0.556);
+
+    // The shelf (corner 1 kHz) makes up the difference between the one-poles and the decay targets.
+    const double k = std::tan (pi * 1000.0 / rate);
+    const double o500 = std::tan (pi * 500.0 / rate);
+    const double o4k = std::tan (pi * 4000.0 / rate);
+    const double k2 = k * k;
+    const double o500Sq = o500 * o500;
+    const double o4kSq = o4k * o4k;
+
+    const double hi = g500 / stages (500.0) * (k2 + o500Sq);
+    const double lo = g4k / stages (4000.0) * (k2 + o4kSq);
+    const double u2 = (hi - lo) / (o500Sq - o4kSq);
+    const double v2 = (lo * o500Sq - hi * o4kSq) / (k2 * (o500Sq - o4kSq));
+
+    const double u = std::sqrt (std::max (u2, 1e-12));
+    const double v = std::sqrt (std::clamp (v2, 1e-12, 1.0));
+    f.nyquistGain = u;
+    f.dcGain = v;
+    f.b0 = (v * k + u) / (k + 1.0);
+    f.b1 = (v * k - u) / (k + 1.0);
+    f.a1 = (k - 1.0) / (k + 1.0);
+    return f;
+}

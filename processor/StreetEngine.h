@@ -91,8 +91,9 @@ public:
 
     // Output level in dB at 8 x 10^(i / 31) m: what keeps the loudness matched along the street.
     static constexpr std::array<double, 32> levelTable{
-        -2.16, -1.32, -0.51, 0.28,  1.06,  1.82,  2.57,  3.31,  4.03,  4.64,  5.37,  6.02,  6.6,   7.1,   7.6,   8.17,
-        8.8,   9.54,  10.18, 10.9,  11.58, 12.17, 12.76, 13.4,  13.97, 14.43, 14.9,  15.43, 15.96, 16.45, 16.94, 17.43};
+        -2.16, -1.32, -0.51, 0.28,  1.06, 1.82,  2.57,  3.31,  4.03,  4.64,  5.37,
+        6.02,  6.6,   7.1,   7.6,   8.17, 8.8,   9.54,  10.18, 10.9,  11.58, 12.17,
+        12.76, 13.4,  13.97, 14.43, 14.9, 15.43, 15.96, 16.45, 16.94, 17.43};
 
     // Flutter-line lengths as multiples of the round trip across 28 m of street.
     static constexpr std::array<double, numFlutterLines> flutterFactors{0.977, 1.0,   1.013, 1.029,
@@ -201,4 +202,44 @@ public:
     std::array<FlutterState, numFlutterLines> flutterState{};
     std::uint32_t flutterMask = 0;
     std::uint32_t flutterWrite = 0;
+
+private:
+    // The fifteen interpolated fields of a control block, as a start value and the step to the end point,
+    // so that each sample does start + delta x t (the same float arithmetic as from + (to - from) x t).
+    enum RampField
+    {
+        rampDirectGain,
+        rampWidthFactor,
+        rampGroundGain,
+        rampGroundDelay,
+        rampNearWallGain,
+        rampFarWallGain,
+        rampNearWallDelay,
+        rampFarWallDelay,
+        rampNearPanLeft,
+        rampFarPanLeft,
+        rampNearPanRight,
+        rampFarPanRight,
+        rampDullness,
+        rampFlutterSend,
+        rampLevel,
+        rampSize
+    };
+    struct Ramp
+    {
+        float start[rampSize] = {};
+        float delta[rampSize] = {};
+    };
+
+    void updateRamp();
+
+    // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
+    // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
+    Paths paths8 = computePaths (minDistance);
+    double glideK = 0.0;
+    double cos8k = 1.0;
+    double tanLowShelf = 0.0;
+    double tanMidShelf = 0.0;
+    double paramsDistance = -1.0;
+    Ramp ramp;
 };

@@ -1,0 +1,418 @@
+// What the engine does to audio: the impulse's paths, silence, mono input, block sizes, glide, state.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using enginetest::noise;
+using enginetest::preparedEngine;
+using enginetest::render;
+using enginetest::Stereo;
+
+namespace
+{
+class SignalPath : public ::testing::Test
+{
+    enginetest::ScopedFlushDenormals flush;
+};
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+std::size_t peakIndex (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    std::size_t best = from;
+    for (std::size_t n = from; n < to; ++n)
+        if (std::fabs (x[n]) > std::fabs (x[best]))
+            best = n;
+    return best;
+}
+
+Stereo leftImpulse (std::size_t length)
+{
+    Stereo audio (length);
+    audio.left[0] = 1.0f;
+    return audio;
+}
+
+TEST_F (SignalPath, ImpulseStraightAcrossAt48k)
+{
+    auto engine = preparedEngine (48000.0, 8.0);
+    auto audio = leftImpulse (5000);
+    render (engine, audio, 5000);
+    const auto& L = audio.left;
+    const auto& R = audio.right;
+
+    // Direct sound: two one-poles (1 - 0.0648645 each) and the level at 8 m, on the left only.
+    EXPECT_NEAR (L[0], 0.681945, 1e-6);
+    EXPECT_EQ (R[0], 0.0f);
+
+    // The pavement echo centres 4 + 66.46 samples later, the near wall 559.18, the far wall 1118.49; the
+    // one-poles add a fraction of a sample.
+    const auto ground = peakIndex (L, 40, 200);
+    EXPECT_TRUE (ground == 70 || ground == 71) << ground;
+    EXPECT_GT (L[ground], 0.05f);
+
+    const auto nearWall = peakIndex (L, 400, 900);
+    EXPECT_TRUE (nearWall == 559 || nearWall == 560) << nearWall;
+    EXPECT_GT (L[nearWall], 0.1f);
+
+    const auto farWall = peakIndex (R, 900, 1500);
+    EXPECT_TRUE (farWall == 1118 || farWall == 1119) << farWall;
+    EXPECT_GT (R[farWall], 0.05f);
+
+    // The near wall is heard only on the left: nothing reaches the right before the far wall.
+    for (std::size_t n = 0; n < 1100; ++n)
+        ASSERT_EQ (R[n], 0.0f) << n;
+    // And the far wall only on the right.
+    EXPECT_LT (std::fabs (L[farWall]), 1e-9f);
+
+    // The flutter network answers through its shortest line.
+    for (std::size_t n = 1300; n < 3826; ++n)
+    {
+        ASSERT_LT (std::fabs (L[n]), 1e-9f) << n;
+        ASSERT_LT (std::fabs (R[n]), 1e-9f) << n;
+    }
+    EXPECT_GT (std::fabs (L[3826]), 1e-3f);
+    EXPECT_GT (std::fabs (R[3826]), 1e-3f);
+}
+
+TEST_F (SignalPath, SilenceGivesExactZeros)
+{
+    auto engine = preparedEngine (44100.0, 8.0);
+    engine.targetDistance = 80.0; // gliding all the way
+    Stereo audio (44100);
+    render (engine, audio, 512);
+    for (std::size_t n = 0; n < audio.size(); ++n)
+    {
+        ASSERT_EQ (audio.left[n], 0.0f) << n;
+        ASSERT_EQ (audio.right[n], 0.0f) << n;
+    }
+}
+
+TEST_F (SignalPath, MonoInputIgnoresChannelOneAndWritesBoth)
+{
+    for (const double distance : {8.0, 30.0, 80.0})
+    {
+        auto mono = preparedEngine (48000.0, distance);
+        auto dual = mono;
+        const auto input = noise (6000, 7);
+
+        Stereo monoAudio (input, std::vector<float> (input.size(), std::numeric_limits<float>::quiet_NaN()));
+        render (mono, monoAudio, 256, 1);
+        Stereo dualAudio (input, input);
+        render (dual, dualAudio, 256, 2);
+
+        EXPECT_TRUE (sameBits (monoAudio.left, dualAudio.left)) << distance;
+        EXPECT_TRUE (sameBits (monoAudio.right, dualAudio.right)) << distance;
+        EXPECT_FALSE (sameBits (monoAudio.left, monoAudio.right)) << "the walls spread a mono source";
+    }
+}
+
+// With the same signal on both inputs, the direct and ground paths answer identically on both sides: the
+// output is the same on both channels until the first wall echo arrives (the dull copy, whose FIR reaches
+// half2k samples ahead of the full-band one).
+TEST_F (SignalPath, IdenticalInputsGiveIdenticalDirectAndGroundParts)
+{
+    for (const double distance : {8.0, 16.0, 25.0, 50.0, 80.0})
+    {
+        auto engine = preparedEngine (48000.0, distance);
+        const auto firstWall = static_cast<std::size_t> (engine.toParams.nearWallDelay) -
+                               static_cast<std::size_t> (engine.half2k) - 2;
+        ASSERT_GT (firstWall, 50u);
+        const auto input = noise (firstWall, 3);
+        Stereo audio (input, input);
+        render (engine, audio, 64);
+        EXPECT_TRUE (sameBits (audio.left, audio.right)) << distance << " m";
+    }
+}
+
+TEST (ReadCubic, WholeAndHalfSampleDelays)
+{
+    std::vector<float> line (16, 0.0f);
+    const std::uint32_t mask = 15;
+
+    struct Case
+    {
+        float delay;
+        float weights[4]; // at delays 0, 1, 2, 3
+    };
+    const Case cases[] = {{1.0f, {0.0f, 1.0f, 0.0f, 0.0f}},
+                          {2.0f, {0.0f, 0.0f, 1.0f, 0.0f}},
+                          {1.5f, {-0.0625f, 0.5625f, 0.5625f, -0.0625f}}};
+
+    // Writes at 5, at 1 (so older samples wrap below zero), and just before the counter wraps.
+    for (const std::uint32_t write : {5u, 1u, 0xFFFFFFFFu})
+    {
+        for (const auto& c : cases)
+        {
+            for (std::uint32_t tap = 0; tap < 4; ++tap)
+            {
+                std::fill (line.begin(), line.end(), 0.0f);
+                line[(write - tap) & mask] = 1.0f;
+                EXPECT_EQ (StreetEngine::readCubic (line.data(), mask, write, c.delay), c.weights[tap])
+                    << "delay " << c.delay << ", tap " << tap << ", write " << write;
+            }
+        }
+    }
+
+    // A whole delay returns the sample exactly, whatever the others hold.
+    for (std::size_t n = 0; n < line.size(); ++n)
+        line[n] = 0.1f * static_cast<float> (n) - 0.77f;
+    EXPECT_EQ (StreetEngine::readCubic (line.data(), mask, 9, 1.0f), line[8]);
+    EXPECT_EQ (StreetEngine::readCubic (line.data(), mask, 9, 7.0f), line[2]);
+}
+
+TEST_F (SignalPath, ZeroSampleCallChangesNothing)
+{
+    auto engine = preparedEngine (48000.0, 20.0);
+    Stereo warmup (noise (1000, 1), noise (1000, 2));
+    render (engine, warmup, 77); // leaves the control phase inside a block
+    engine.targetDistance = 60.0;
+
+    auto untouched = engine;
+    float left = 0.25f, right = -0.5f;
+    float* channels[] = {&left, &right};
+    engine.process (channels, 2, 0);
+    engine.process (channels, 2, -4);
+    EXPECT_EQ (left, 0.25f);
+    EXPECT_EQ (right, -0.5f);
+    EXPECT_EQ (engine.controlPhase, untouched.controlPhase);
+    EXPECT_EQ (engine.smoothedLogDistance, untouched.smoothedLogDistance);
+    EXPECT_EQ (engine.lineWrite, untouched.lineWrite);
+    EXPECT_EQ (engine.flutterWrite, untouched.flutterWrite);
+    EXPECT_EQ (engine.hist4kWrite, untouched.hist4kWrite);
+
+    Stereo a (noise (3000, 5), noise (3000, 6));
+    Stereo b = a;
+    render (engine, a, 100);
+    render (untouched, b, 100);
+    EXPECT_TRUE (sameBits (a.left, b.left));
+    EXPECT_TRUE (sameBits (a.right, b.right));
+}
+
+class BlockSizes : public ::testing::TestWithParam<std::size_t>
+{
+    enginetest::ScopedFlushDenormals flush;
+};
+
+// The control grid and the interpolation run across calls: the block size never shows in the output, also
+// while the distance glides.
+TEST_P (BlockSizes, RenderLikeOneBlock)
+{
+    for (const double rate : {44100.0, 48000.0})
+    {
+        auto reference = preparedEngine (rate, 9.0);
+        reference.targetDistance = 70.0;
+        auto chopped = reference;
+
+        Stereo whole (noise (12000, 11), noise (12000, 12));
+        whole.left[0] = 1.0f;
+        Stereo pieces = whole;
+        render (reference, whole, whole.size());
+        render (chopped, pieces, GetParam());
+
+        EXPECT_TRUE (sameBits (whole.left, pieces.left)) << rate;
+        EXPECT_TRUE (sameBits (whole.right, pieces.right)) << rate;
+        EXPECT_EQ (reference.controlPhase, chopped.controlPhase);
+        EXPECT_EQ (reference.smoothedLogDistance, chopped.smoothedLogDistance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, BlockSizes, ::testing::Values (1, 7, 31, 32, 33, 100));
+
+TEST_F (SignalPath, StepFrom8To80GlidesWithTheTimeConstant)
+{
+    auto engine = preparedEngine (48000.0, 8.0);
+    engine.targetDistance = 80.0;
+    const double start = std::log (8.0);
+    const double end = std::log (80.0);
+
+    // 0.15 s is 7200 samples: 225 control steps of 32.
+    Stereo audio (7200);
+    render (engine, audio, 7200);
+    const double remaining = (end - engine.smoothedLogDistance) / (end - start);
+    EXPECT_NEAR (remaining, std::exp (-1.0), 1e-9);
+
+    // The distance moves once per 32 samples, at the first sample of a control block, never in between.
+    Stereo one (1);
+    render (engine, one, 1);
+    const double atStep = engine.smoothedLogDistance;
+    Stereo rest (31);
+    render (engine, rest, 31);
+    EXPECT_EQ (engine.smoothedLogDistance, atStep);
+    render (engine, one, 1);
+    EXPECT_NEAR ((end - engine.smoothedLogDistance) / (end - atStep),
+                 1.0 - StreetEngine::glideFactor (48000.0), 1e-12);
+}
+
+TEST_F (SignalPath, FirstControlBlockAfterPrepareDoesNotGlide)
+{
+    auto engine = preparedEngine (48000.0, 25.0);
+    const auto before = engine.toParams;
+    Stereo audio (32);
+    render (engine, audio, 32);
+    EXPECT_EQ (engine.fromParams.groundDelay, before.groundDelay);
+    EXPECT_EQ (engine.toParams.groundDelay, before.groundDelay);
+    EXPECT_EQ (engine.toParams.level, before.level);
+    EXPECT_EQ (engine.smoothedLogDistance, std::log (25.0));
+}
+
+TEST (SetDistance, BeforeAndAfterPrepare)
+{
+    StreetEngine engine;
+    engine.setDistance (30.0);
+    EXPECT_EQ (engine.targetDistance, 30.0);
+    EXPECT_EQ (engine.smoothedLogDistance, std::log (30.0));
+    EXPECT_EQ (engine.sampleRate, 0.0);
+
+    engine.prepare (48000.0);
+    const auto expected = engine.computeParams (30.0);
+    EXPECT_EQ (engine.targetDistance, 30.0);
+    EXPECT_EQ (engine.toParams.groundDelay, expected.groundDelay);
+    EXPECT_EQ (engine.fromParams.groundDelay, expected.groundDelay);
+    EXPECT_EQ (engine.fromParams.level, engine.toParams.level);
+    EXPECT_EQ (engine.controlPhase, 0);
+
+    // Out of range and not-a-number distances land on 8, 80 and 16 m.
+    struct Case
+    {
+        double in, out;
+    };
+    for (const auto& c :
+         {Case{5.0, 8.0}, Case{120.0, 80.0}, Case{std::numeric_limits<double>::quiet_NaN(), 16.0},
+          Case{-std::numeric_limits<double>::infinity(), 8.0},
+          Case{std::numeric_limits<double>::infinity(), 80.0}})
+    {
+        engine.setDistance (c.in);
+        EXPECT_EQ (engine.targetDistance, c.out) << c.in;
+        EXPECT_EQ (engine.smoothedLogDistance, std::log (c.out)) << c.in;
+        EXPECT_EQ (engine.toParams.nearWallDelay, engine.computeParams (c.out).nearWallDelay) << c.in;
+    }
+}
+
+TEST_F (SignalPath, StrayNotANumberTargetGlidesToTheDefault)
+{
+    auto engine = preparedEngine (48000.0, 40.0);
+    engine.targetDistance = std::numeric_limits<double>::quiet_NaN();
+    Stereo audio (noise (48000, 9), noise (48000, 10));
+    render (engine, audio, 480);
+    EXPECT_NEAR (std::exp (engine.smoothedLogDistance), 16.0, 0.1);
+    for (std::size_t n = 0; n < audio.size(); ++n)
+        ASSERT_TRUE (std::isfinite (audio.left[n]) && std::isfinite (audio.right[n])) << n;
+}
+
+TEST_F (SignalPath, SecondPrepareClearsMemoryAndKeepsTheTarget)
+{
+    auto engine = preparedEngine (48000.0, 12.0);
+    engine.targetDistance = 45.0;
+    Stereo used (noise (20000, 4), noise (20000, 5));
+    render (engine, used, 256);
+
+    engine.prepare (96000.0);
+    EXPECT_EQ (engine.targetDistance, 45.0);
+    EXPECT_EQ (engine.sampleRate, 96000.0);
+    EXPECT_EQ (engine.toParams.groundDelay, engine.computeParams (45.0).groundDelay);
+
+    // It sounds exactly like a new engine at that rate and distance.
+    auto fresh = preparedEngine (96000.0, 45.0);
+    Stereo a (noise (20000, 6), noise (20000, 7));
+    Stereo b = a;
+    render (engine, a, 256);
+    render (fresh, b, 256);
+    EXPECT_TRUE (sameBits (a.left, b.left));
+    EXPECT_TRUE (sameBits (a.right, b.right));
+}
+
+// The processor resets the engine when a non-finite sample has poisoned its recursive states: afterwards it
+// sounds exactly like an engine that never heard anything.
+TEST_F (SignalPath, ResetClearsEverySignalMemory)
+{
+    for (const float poison :
+         {0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        auto used = preparedEngine (48000.0, 20.0);
+        used.targetDistance = 60.0;
+        auto clean = used;
+
+        Stereo noisy (noise (15000, 8), noise (15000, 9));
+        noisy.left[14000] = poison;
+        render (used, noisy, 500);
+        Stereo silent (15000);
+        render (clean, silent, 500);
+
+        // Both start a new control block from the same control point.
+        used.reset();
+        clean.reset();
+        EXPECT_EQ (used.controlPhase, 0);
+        EXPECT_EQ (used.targetDistance, 60.0);
+        EXPECT_EQ (used.smoothedLogDistance, clean.smoothedLogDistance);
+
+        Stereo a (noise (15000, 10), noise (15000, 11));
+        Stereo b = a;
+        render (used, a, 500);
+        render (clean, b, 500);
+        EXPECT_TRUE (sameBits (a.left, b.left)) << poison;
+        EXPECT_TRUE (sameBits (a.right, b.right)) << poison;
+    }
+}
+
+// The write counters run freely and wrap modulo 2^32 without disturbing the lines.
+TEST_F (SignalPath, WriteCountersWrapSeamlessly)
+{
+    auto reference = preparedEngine (48000.0, 10.0);
+    reference.targetDistance = 50.0;
+    auto wrapping = reference;
+    wrapping.lineWrite = 0xFFFFFFFFu - 700u;
+    wrapping.flutterWrite = 0xFFFFFFFFu - 5000u;
+
+    Stereo a (noise (20000, 12), noise (20000, 13));
+    Stereo b = a;
+    render (reference, a, 128);
+    render (wrapping, b, 128);
+    EXPECT_TRUE (sameBits (a.left, b.left));
+    EXPECT_TRUE (sameBits (a.right, b.right));
+    EXPECT_LT (wrapping.lineWrite, 20000u);
+    EXPECT_LT (wrapping.flutterWrite, 20000u);
+}
+
+// From 50 m on the walls are heard only through their 2 kHz copy: the full-band line no longer matters
+// (up to the rounding of the blend), while at 25 m it is all that is heard of them.
+TEST_F (SignalPath, DullnessChoosesWhichWallLineIsHeard)
+{
+    struct Case
+    {
+        double distance;
+        bool fullBandHeard;
+    };
+    for (const auto& c : {Case{50.0, false}, Case{80.0, false}, Case{25.0, true}})
+    {
+        auto engine = preparedEngine (48000.0, c.distance);
+        auto withoutFullBand = engine;
+        Stereo a (noise (4000, 14), noise (4000, 15));
+        Stereo b = a;
+        for (std::size_t pos = 0; pos < a.size(); pos += 100)
+        {
+            float* ca[] = {a.left.data() + pos, a.right.data() + pos};
+            float* cb[] = {b.left.data() + pos, b.right.data() + pos};
+            engine.process (ca, 2, 100);
+            std::fill (withoutFullBand.wallLine.begin(), withoutFullBand.wallLine.end(), 0.0f);
+            withoutFullBand.process (cb, 2, 100);
+        }
+        float largest = 0.0f;
+        for (std::size_t n = 0; n < a.size(); ++n)
+            largest =
+                std::max ({largest, std::fabs (a.left[n] - b.left[n]), std::fabs (a.right[n] - b.right[n])});
+        if (c.fullBandHeard)
+            EXPECT_GT (largest, 0.01f) << c.distance;
+        else
+            EXPECT_LT (largest, 1e-6f) << c.distance;
+    }
+}
+} // namespace
