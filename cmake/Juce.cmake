@@ -1,6 +1,12 @@
 # The framework: Debian's JUCE 7 package.
 find_package(JUCE CONFIG REQUIRED)
 
+# The Windows cross build (cmake/toolchains/mingw-w64.cmake): Debian's package has the bundled
+# zlib, libpng and libjpeg removed, so the framework's decoders link static builds for the target.
+if(WIN32)
+    include(cmake/toolchains/WindowsImageLibs.cmake)
+endif()
+
 # The modules our code uses. The plug-in compiles them inside its own shared-code target; the
 # tests and tools compile them once, in vardle_juce_runtime below.
 set(VARDLE_JUCE_MODULES

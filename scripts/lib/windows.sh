@@ -1,0 +1,95 @@
+# The Windows x64 cross build: its Debian packages, and the static libpng and libjpeg that the
+# framework's image decoders need. Debian's framework package has its bundled copies removed and
+# Debian ships neither library for mingw, so they are built from Debian's own source packages,
+# once, into a prefix inside the build folder.
+
+VARDLE_WINDOWS_PACKAGES=(mingw-w64 wine64 xvfb xauth libz-mingw-w64-dev dpkg-dev)
+VARDLE_MINGW_TRIPLE=x86_64-w64-mingw32
+VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
+
+# apt-get source needs deb-src entries; a fresh Debian image has only binary ones. Mirror the
+# machine's own Debian entries (same mirror, suites and keys) as source entries.
+vardle_ensure_deb_src() {
+    if grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "== adding deb-src entries for apt-get source"
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$f" ] || continue
+        # One deb822 stanza per paragraph; keep the binary stanzas that point at Debian.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+    done | $sudo tee /etc/apt/sources.list.d/vardle-deb-src.sources >/dev/null
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
+            $sudo tee /etc/apt/sources.list.d/vardle-deb-src.list >/dev/null
+    fi
+    $sudo apt-get update -qq
+}
+
+# Unpacks Debian's source package $1 (patches applied) into ./src-$1. Tries the versions apt knows,
+# newest first: a mirror may lag behind the newest index entry for a while.
+vardle_debian_source() {
+    local pkg="$1" version
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    apt-cache showsrc "$pkg" 2>/dev/null | grep -q '^Version:' || $sudo apt-get update -qq
+    rm -rf "src-$pkg" ./*.dsc
+    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -ruV); do
+        if apt-get source -qq --download-only "$pkg=$version" >/dev/null 2>&1; then
+            dpkg-source --no-check -x ./"${pkg}"_*.dsc "src-$pkg" >/dev/null
+            return 0
+        fi
+    done
+    echo "error: could not fetch Debian's source package $pkg" >&2
+    return 1
+}
+
+# Builds static libpng and libjpeg for mingw into prefix $1, unless an earlier run already did.
+vardle_build_mingw_image_libs() {
+    local prefix="$1"
+    local stamp="$prefix/.vardle-image-libs"
+    [ -f "$stamp" ] && return 0
+
+    vardle_ensure_deb_src
+    local work="$prefix/src"
+    mkdir -p "$work"
+    echo "== building static libjpeg and libpng for $VARDLE_MINGW_TRIPLE (once, into $prefix)"
+    (
+        set -e
+        cd "$work"
+        local jpeg="$work/src-libjpeg-turbo" png="$work/src-libpng1.6"
+        vardle_debian_source libjpeg-turbo
+        cmake -S "$jpeg" -B build-jpeg -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+            -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+            -DWITH_JPEG8=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
+        cmake --build build-jpeg -j "$VARDLE_JOBS" >/dev/null
+        cmake --install build-jpeg >/dev/null
+        # The framework reads libjpeg with JPEG_INTERNALS defined, which pulls in this private
+        # header; the install step leaves it out.
+        cp "$jpeg/jpegint.h" "$prefix/include/"
+        # The framework includes jpeglib.h inside a namespace of its own and then names
+        # `boolean` from that namespace. On Windows jconfig.h skips the typedef once windows.h
+        # has declared the same type globally; make it unconditional (a repeated typedef of the
+        # same type is valid C and C++), so the namespace gets its own `boolean`.
+        sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* declared in every scope that includes it */|' \
+            "$prefix/include/jconfig.h"
+
+        vardle_debian_source libpng1.6
+        cmake -S "$png" -B build-png -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+            -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+            -DZLIB_INCLUDE_DIR="/usr/$VARDLE_MINGW_TRIPLE/include" \
+            -DZLIB_LIBRARY="/usr/$VARDLE_MINGW_TRIPLE/lib/libz.a" \
+            -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
+        cmake --build build-png -j "$VARDLE_JOBS" >/dev/null
+        cmake --install build-png >/dev/null
+    )
+    rm -rf "$work"
+    touch "$stamp"
+}
