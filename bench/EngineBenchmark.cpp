@@ -1,0 +1,105 @@
+// The street engine's cost per stereo output frame, and the real-time factor it allows, at the host rates
+// and block sizes that matter, with a fixed distance and with a distance that moves every block.
+#include "StreetEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+// The processor flushes denormals around every block; so does the benchmark, or silence tails would
+// measure the CPU's denormal penalty instead of the engine.
+class ScopedFlushDenormals
+{
+public:
+#if defined(__SSE__) || defined(_M_X64)
+    ScopedFlushDenormals() : saved (_mm_getcsr())
+    {
+        _mm_setcsr (saved | 0x8040u);
+    }
+    ~ScopedFlushDenormals()
+    {
+        _mm_setcsr (saved);
+    }
+
+private:
+    unsigned saved;
+#endif
+};
+
+std::vector<float> noise (std::size_t length, std::uint32_t seed)
+{
+    std::vector<float> out (length);
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f) * 0.5f;
+    }
+    return out;
+}
+
+// Arguments: sample rate, input channels (1 or 2), whether the distance moves every block, block size.
+void engineBlock (benchmark::State& state)
+{
+    const auto rate = static_cast<double> (state.range (0));
+    const auto inputChannels = static_cast<int> (state.range (1));
+    const bool moving = state.range (2) != 0;
+    const auto blockSize = static_cast<std::size_t> (state.range (3));
+
+    ScopedFlushDenormals flush;
+    StreetEngine engine;
+    engine.setDistance (20.0);
+    engine.prepare (rate);
+
+    // A few seconds of source material, fed through in host-sized blocks.
+    const std::size_t sourceLength = 1u << 17;
+    const auto sourceLeft = noise (sourceLength, 1);
+    const auto sourceRight = noise (sourceLength, 2);
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] = {left.data(), right.data()};
+
+    std::size_t pos = 0;
+    double distance = 8.0;
+    for (auto _ : state)
+    {
+        if (pos + blockSize > sourceLength)
+            pos = 0;
+        std::memcpy (left.data(), sourceLeft.data() + pos, blockSize * sizeof (float));
+        std::memcpy (right.data(), sourceRight.data() + pos, blockSize * sizeof (float));
+        pos += blockSize;
+
+        if (moving)
+        {
+            // Sweeps 8 -> 80 m and jumps back, a new target for every block.
+            distance = distance >= 79.0 ? 8.0 : std::min (distance * 1.02, 80.0);
+            engine.targetDistance = distance;
+        }
+        engine.process (channels, inputChannels, static_cast<int> (blockSize));
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+
+    const auto frames = static_cast<double> (state.iterations()) * static_cast<double> (blockSize);
+    state.SetItemsProcessed (static_cast<std::int64_t> (frames));
+    // Seconds per frame, shown in ns, and seconds of audio rendered per second of CPU.
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK (engineBlock)
+    ->ArgNames ({"rate", "inputs", "moving", "block"})
+    ->ArgsProduct ({{44100, 48000, 96000}, {1, 2}, {0, 1}, {32, 64, 512}})
+    ->MinTime (0.2);
+} // namespace
+
+BENCHMARK_MAIN();
