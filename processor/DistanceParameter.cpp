@@ -32,7 +32,10 @@ juce::String toText (float metres, int /*maximumLength: the unit must always sho
 {
     // Below 9.95 m the one-decimal text would still read 9.9 or less; from there on a decimal would
     // read "10.0", so whole metres take over exactly where the rounding would carry.
-    const auto number = metres < 9.95f ? juce::String (metres, 1) : juce::String (juce::roundToInt (metres));
+    // The framework's decimal text follows the process's global C++ locale; the typed-text reader
+    // takes a comma for nothing, so the text always carries a point.
+    const auto number = metres < 9.95f ? juce::String (metres, 1).replaceCharacter (',', '.')
+                                       : juce::String (juce::roundToInt (metres));
     return number + " m";
 }
 

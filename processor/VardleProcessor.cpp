@@ -14,6 +14,22 @@ double usableDistance (float raw)
     return StreetEngine::clampDistance (static_cast<double> (raw));
 }
 
+// The framework writes numbers through a stream that follows the process's global C++ locale, so a
+// host that sets a comma-decimal locale would get "12,500000000000000" where the classic locale
+// gives "12.5", and the value would read back as 12. Turn such a text into the classic one: the
+// decimal point, and the trailing zeros trimmed as the framework trims them (one digit kept).
+juce::String withDecimalPoint (const juce::String& number)
+{
+    if (!number.containsChar (',') || number.containsAnyOf ("eE"))
+        return number;
+    auto text = number.replaceCharacter (',', '.');
+    const auto point = text.indexOfChar ('.');
+    int end = text.length();
+    while (end > point + 2 && text[end - 1] == '0')
+        --end;
+    return text.substring (0, end);
+}
+
 // Channels from the third on carry nothing: the plug-in's output is stereo.
 void clearSurplusChannels (juce::AudioBuffer<float>& buffer)
 {
@@ -176,7 +192,12 @@ void VardleProcessor::changeProgramName (int, const juce::String&) {}
 void VardleProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = apvts.copyState().createXml())
+    {
+        for (auto* parameter : xml->getChildIterator())
+            if (parameter->hasAttribute ("value"))
+                parameter->setAttribute ("value", withDecimalPoint (parameter->getStringAttribute ("value")));
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,0 +1,302 @@
+// The saved state: the framework's XML block with the "STATE" tree. It must restore what was saved,
+// give the same bytes when saved again (in any locale), and survive any bytes a host hands back.
+#include "VardleProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <locale>
+
+namespace
+{
+float rawDistance (VardleProcessor& processor)
+{
+    return processor.apvts.getRawParameterValue ("distance")->load();
+}
+
+void setDistance (VardleProcessor& processor, float metres)
+{
+    auto* parameter = processor.apvts.getParameter ("distance");
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (metres));
+}
+
+juce::MemoryBlock saved (VardleProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blockFromXmlText (const juce::String& xmlText)
+{
+    // The framework's layout: "VC2!", a 32-bit little-endian length, the text, a zero byte.
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)xmlText.getNumBytesAsUTF8());
+    out << xmlText;
+    out.writeByte (0);
+    return block;
+}
+
+TEST (State, LayoutIsTheFrameworksXmlBlock)
+{
+    VardleProcessor processor;
+    setDistance (processor, 40.0f);
+    const auto block = saved (processor);
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t)length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)length));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "STATE");
+    auto* param = xml->getChildByName ("PARAM");
+    ASSERT_NE (param, nullptr);
+    EXPECT_EQ (param->getStringAttribute ("id"), "distance");
+    EXPECT_NEAR (param->getDoubleAttribute ("value"), 40.0, 1e-4);
+}
+
+TEST (State, RestoresIntoAnotherInstanceAndSavesTheSameBytes)
+{
+    for (float metres : {8.0f, 9.9499f, 16.0f, 25.2982f, 63.1f, 80.0f})
+    {
+        VardleProcessor first;
+        setDistance (first, metres);
+        const auto block = saved (first);
+
+        VardleProcessor second;
+        second.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_EQ (rawDistance (second), rawDistance (first)) << metres;
+        EXPECT_EQ (saved (second), block) << metres;
+    }
+}
+
+struct RefusedCase
+{
+    const char* name;
+    juce::MemoryBlock block;
+};
+
+TEST (State, AcceptsOnlyAStateRootIgnoringCase)
+{
+    VardleProcessor source;
+    setDistance (source, 50.0f);
+    const auto good = saved (source);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int)good.getSize() - 9);
+
+    {
+        VardleProcessor target;
+        const auto lower = blockFromXmlText (text.replace ("STATE", "state"));
+        target.setStateInformation (lower.getData(), (int)lower.getSize());
+        EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
+    }
+
+    auto truncated = good;
+    truncated.setSize (8);
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+
+    const std::vector<RefusedCase> refused{
+        {"other root", blockFromXmlText (text.replace ("STATE", "OTHER"))},
+        {"fewer than 9 bytes", truncated},
+        {"wrong magic", wrongMagic},
+        {"zero length", zeroLength},
+        {"negative length", negativeLength},
+        {"not XML", blockFromXmlText ("this is not xml <<<")},
+        {"empty", juce::MemoryBlock()},
+    };
+    for (const auto& c : refused)
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        target.setStateInformation (c.block.getData(), (int)c.block.getSize());
+        EXPECT_NEAR (rawDistance (target), 30.0f, 1e-4f) << c.name;
+    }
+}
+
+TEST (State, ValuesThatAreNotADistanceAreHeldInRange)
+{
+    struct Case
+    {
+        const char* value;
+        float metres;
+    };
+    for (auto c : {Case{"nan", 16.0f}, Case{"NaN", 16.0f}, Case{"inf", 80.0f}, Case{"-inf", 8.0f},
+                   Case{"1e30", 80.0f}, Case{"-5", 8.0f}, Case{"3", 8.0f}, Case{"200", 80.0f},
+                   Case{"abc", 8.0f}, Case{"", 8.0f}, Case{"40", 40.0f}})
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        const auto block = blockFromXmlText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                                           "<STATE><PARAM id=\"distance\" value=\"") +
+                                             c.value + "\"/></STATE>");
+        target.setStateInformation (block.getData(), (int)block.getSize());
+        const auto metres = rawDistance (target);
+        EXPECT_TRUE (metres >= 8.0f && metres <= 80.0f) << c.value << " gave " << metres;
+        EXPECT_NEAR (metres, c.metres, 1e-3f) << c.value;
+    }
+}
+
+TEST (State, SurvivesRandomAndMutatedBlocks)
+{
+    // Seeded, so a failure reproduces: random blocks, then mutations of a valid block (flipped bytes,
+    // cuts, splices, length fields pointing past the end).
+    VardleProcessor source;
+    setDistance (source, 22.0f);
+    const auto good = saved (source);
+
+    VardleProcessor target;
+    target.prepareToPlay (48000.0, 64);
+    juce::Random random (20261212);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        juce::MemoryBlock block;
+        if (round % 4 == 0)
+        {
+            block.setSize ((size_t)random.nextInt (200));
+            for (size_t i = 0; i < block.getSize(); ++i)
+                static_cast<juce::uint8*> (block.getData())[i] = (juce::uint8)random.nextInt (256);
+            if (block.getSize() >= 4 && random.nextBool())
+                std::memcpy (block.getData(), "VC2!", 4);
+        }
+        else
+        {
+            block = good;
+            auto* bytes = static_cast<juce::uint8*> (block.getData());
+            const int mutations = 1 + random.nextInt (6);
+            for (int m = 0; m < mutations; ++m)
+            {
+                const auto size = (int)block.getSize();
+                if (size == 0)
+                    break;
+                switch (random.nextInt (4))
+                {
+                case 0:
+                    bytes[random.nextInt (size)] = (juce::uint8)random.nextInt (256);
+                    break;
+                case 1:
+                    block.setSize ((size_t)random.nextInt (size));
+                    bytes = static_cast<juce::uint8*> (block.getData());
+                    break;
+                case 2:
+                    if (size >= 8)
+                    {
+                        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)random.nextInt());
+                        std::memcpy (bytes + 4, &length, 4);
+                    }
+                    break;
+                default:
+                    bytes[random.nextInt (size)] = (juce::uint8) "<>\"=/ &;\0"[random.nextInt (9)];
+                    break;
+                }
+            }
+        }
+        target.setStateInformation (block.getData(), (int)block.getSize());
+
+        const auto metres = rawDistance (target);
+        ASSERT_TRUE (metres >= 8.0f && metres <= 80.0f) << "round " << round << " left " << metres;
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        target.processBlock (buffer, midi);
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, 63))) << "round " << round;
+    }
+    // Still a working plug-in that saves and restores.
+    target.setStateInformation (good.getData(), (int)good.getSize());
+    EXPECT_EQ (saved (target), good);
+}
+
+class CommaDecimalLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = std::setlocale (LC_ALL, nullptr);
+        const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE"};
+        for (auto* name : names)
+            if (std::setlocale (LC_ALL, name) != nullptr)
+            {
+                try
+                {
+                    previousGlobal = std::locale::global (std::locale (name));
+                }
+                catch (const std::exception&)
+                {
+                    continue;
+                }
+                active = true;
+                return;
+            }
+        GTEST_SKIP() << "no de_DE locale on this machine (scripts/test generates it with localedef)";
+    }
+
+    void TearDown() override
+    {
+        if (active)
+        {
+            std::locale::global (previousGlobal);
+            std::setlocale (LC_ALL, previous.c_str());
+        }
+    }
+
+    std::string previous;
+    std::locale previousGlobal;
+    bool active = false;
+};
+
+TEST_F (CommaDecimalLocale, StateRoundTripGivesTheSameBytes)
+{
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+    for (float metres : {8.0f, 12.5f, 25.2982f, 63.1f})
+    {
+        VardleProcessor first;
+        setDistance (first, metres);
+        const auto block = saved (first);
+        EXPECT_EQ (
+            juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int)block.getSize() - 9)
+                .contains (","),
+            false);
+
+        VardleProcessor second;
+        second.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_EQ (rawDistance (second), rawDistance (first)) << metres;
+        EXPECT_EQ (saved (second), block) << metres;
+    }
+}
+
+TEST_F (CommaDecimalLocale, StateBytesEqualThoseOfTheClassicLocale)
+{
+    juce::Random random (7);
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto metres = i == 0 ? 16.0f : 8.0f + 72.0f * random.nextFloat();
+        VardleProcessor processor;
+        setDistance (processor, metres);
+        const auto here = saved (processor);
+        const auto previous = std::locale::global (std::locale::classic());
+        const auto classic = saved (processor);
+        std::locale::global (previous);
+        ASSERT_EQ (here, classic) << metres << ": " << here.toString() << " / " << classic.toString();
+    }
+}
+
+TEST_F (CommaDecimalLocale, TextsKeepTheirPoint)
+{
+    VardleProcessor processor;
+    auto* parameter = processor.apvts.getParameter ("distance");
+    EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (8.5f), 1024), "8.5 m");
+    EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText ("12.5 m")), 12.5f, 1e-4f);
+}
+} // namespace
