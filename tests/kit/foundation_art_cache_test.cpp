@@ -72,10 +72,9 @@ TEST_F (ArtCache, OneStorePerTableAddress)
     EXPECT_NE (cache->storeFor (sameContentsElsewhere), store) << "equal contents at another address shared";
 
     // The address alone is the key, whatever the other fields say.
-    auto differentFields = source;
-    differentFields.numNames = 1;
-    differentFields.lookup = nullptr;
-    EXPECT_EQ (cache->storeFor (differentFields), store);
+    for (const orv::ArtSource other :
+         {orv::ArtSource{source.names, 1, nullptr}, orv::ArtSource{source.names, 0, source.lookup}})
+        EXPECT_EQ (cache->storeFor (other), store);
 }
 
 TEST_F (ArtCache, EmptySourceGivesAnEmptyStoreSharedByEveryArtlessEditor)
