@@ -80,9 +80,16 @@ void ValueWindow::paint (juce::Graphics& g)
     const juce::Rectangle<float> textArea (b.getX() + 0.06f * w, b.getY() + insetY,
                                            juce::jmax (0.0f, w - 2.0f * 0.06f * w),
                                            juce::jmax (0.0f, h - 2.0f * insetY));
-    static const ArtSet noArt;
-    drawLettering (g, art != nullptr ? *art : noArt, text, textArea, juce::Justification::centred, scale,
-                   dim ? Palette::muted : Palette::paper);
+    const auto colour = dim ? Palette::muted : Palette::paper;
+    if (art != nullptr)
+    {
+        drawLettering (g, *art, text, textArea, juce::Justification::centred, scale, colour);
+    }
+    else
+    {
+        const ArtSet noArt; // no glyphs: the lettering falls back to the plain font
+        drawLettering (g, noArt, text, textArea, juce::Justification::centred, scale, colour);
+    }
 }
 
 std::unique_ptr<juce::AccessibilityHandler> ValueWindow::createAccessibilityHandler()
