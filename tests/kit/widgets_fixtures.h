@@ -21,17 +21,20 @@ namespace widgets_test
 // frame was drawn. None of them is close to a palette colour.
 inline const juce::Colour kFrameColours[] = {juce::Colour (0xffff0000), juce::Colour (0xff00ff00),
                                              juce::Colour (0xff0000ff), juce::Colour (0xffffff00),
-                                             juce::Colour (0xffff00ff), juce::Colour (0xff00ffff)};
-constexpr int kNumFrameColours = 6;
+                                             juce::Colour (0xffff00ff), juce::Colour (0xff00ffff),
+                                             juce::Colour (0xff800000), juce::Colour (0xff008000),
+                                             juce::Colour (0xff000080), juce::Colour (0xff808000)};
+constexpr int kNumFrameColours = 10;
 
-/** A strip of `frames` solid frames, each frameWidth x height pixels. */
-inline juce::Image makeStrip (int frames, int frameWidth = 10, int height = 10)
+/** A strip of `frames` solid frames, each frameWidth x height pixels; frame k has colour
+    kFrameColours[firstColour + k]. */
+inline juce::Image makeStrip (int frames, int frameWidth = 10, int height = 10, int firstColour = 0)
 {
     juce::Image strip (juce::Image::ARGB, frames * frameWidth, height, true);
     juce::Graphics g (strip);
     for (int k = 0; k < frames; ++k)
     {
-        g.setColour (kFrameColours[k % kNumFrameColours]);
+        g.setColour (kFrameColours[(firstColour + k) % kNumFrameColours]);
         g.fillRect (k * frameWidth, 0, frameWidth, height);
     }
     return strip;
