@@ -1,0 +1,657 @@
+// vardle_plugin_check: loads the built plug-in files through the framework's own hosting code, as
+// a host does, and checks what a host sees: identity, buses, tail, latency, programs, the distance
+// parameter and its texts, state carried from one instance to another, bypass, the editor, and
+// audio rendered at 44.1, 48 and 96 kHz in irregular blocks with the distance automated.
+//
+// The same source is built for Linux and, cross-built, for Windows (run under wine). The Linux
+// build writes its renders (--write-renders); the Windows build compares its own renders with them
+// (--compare-renders), so both platforms are shown to produce the same audio.
+//
+//   vardle_plugin_check [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>]
+//                       [--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>]
+//                       [--no-editor]
+//
+// Exit code 0 when every check passes, 1 when one fails, 2 on a usage error.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    juce::File vst3, lv2;
+    juce::File writeDir, compareDir;
+    double tolerance = 1.0e-6;
+    bool editor = true;
+};
+
+Options options;
+int exitCode = 0;
+
+//==============================================================================
+// Counts and prints failures; every check goes through here.
+class Report
+{
+public:
+    explicit Report (juce::String formatName) : format (std::move (formatName)) {}
+
+    bool expect (bool ok, const juce::String& what)
+    {
+        std::printf ("[%s] %s: %s\n", format.toRawUTF8(), ok ? "ok  " : "FAIL", what.toRawUTF8());
+        std::fflush (stdout);
+        if (!ok)
+            ++failures;
+        return ok;
+    }
+
+    template <typename T> bool expectEqual (const T& actual, const T& expected, const juce::String& what)
+    {
+        return expect (actual == expected,
+                       what + " is " + describe (actual) + " (expected " + describe (expected) + ")");
+    }
+
+    bool expectNear (double actual, double expected, double tolerance, const juce::String& what)
+    {
+        return expect (std::abs (actual - expected) <= tolerance,
+                       what + " is " + juce::String (actual, 8) + " (expected " + juce::String (expected, 8) +
+                           " within " + juce::String (tolerance) + ")");
+    }
+
+    int failures = 0;
+
+private:
+    static juce::String describe (const juce::String& s) { return s.quoted(); }
+    static juce::String describe (const char* s) { return juce::String (s).quoted(); }
+    static juce::String describe (bool b) { return b ? "true" : "false"; }
+    template <typename T> static juce::String describe (const T& v) { return juce::String (v); }
+
+    juce::String format;
+};
+
+//==============================================================================
+// The deterministic test signal. Built from integer arithmetic and exact float operations only (no
+// maths library calls), so the Linux and the Windows build feed bit-identical input.
+class Signal
+{
+public:
+    float next (int channel)
+    {
+        state = state * 1664525u + 1013904223u; // the classic 32-bit LCG
+        const auto noise = (float)(int32_t)state / 2147483648.0f;
+        const auto period = channel == 0 ? 101 : 257;
+        const auto phase = (float)(index[channel] % period) / (float)period;
+        ++index[channel];
+        const auto tone = channel == 0 ? 4.0f * std::abs (phase - 0.5f) - 1.0f // triangle
+                                       : 2.0f * phase - 1.0f;                  // saw
+        return 0.3f * tone + 0.15f * noise;
+    }
+
+private:
+    uint32_t state = 12345u;
+    int64_t index[2]{};
+};
+
+// Irregular block sizes, every one of them within the prepared maximum.
+constexpr int maxBlock = 1024;
+constexpr int blockSizes[] = {1, 7, 31, 32, 33, 64, 127, 480, 512, 1024, 5, 256, 999, 2, 300};
+
+// The distance automation: from this time on (in seconds), the distance in metres.
+struct AutomationPoint
+{
+    double seconds;
+    double metres;
+};
+constexpr AutomationPoint automation[] = {{0.25, 40.0}, {0.6, 8.0}, {0.9, 80.0}, {1.2, 12.0}, {1.45, 25.0}};
+constexpr double renderSeconds = 1.8;
+
+double normalisedFor (double metres)
+{
+    return std::log10 (metres / 8.0);
+}
+
+//==============================================================================
+std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format,
+                                                           const juce::String& identifier, double sampleRate,
+                                                           juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, identifier);
+    if (types.isEmpty())
+    {
+        error = "no plug-in found in " + identifier;
+        return {};
+    }
+    return format.createInstanceFromDescription (*types[0], sampleRate, maxBlock, error);
+}
+
+juce::AudioProcessorParameter* findDistance (juce::AudioPluginInstance& instance)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == "Distance")
+            return p;
+    return nullptr;
+}
+
+void processSilence (juce::AudioPluginInstance& instance, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+    }
+}
+
+//==============================================================================
+// One plug-in file under test: its format, how to find it and what differs between the formats.
+struct Subject
+{
+    juce::String name; // "VST3" or "LV2"
+    std::function<juce::AudioPluginFormat&()> format;
+    juce::String identifier; // the file for VST3, the URI for LV2
+    // What the framework's LV2 hosting cannot show: it answers a tail of 0 and no version, an LV2
+    // plug-in's ports fix its layout, and a parameter travels as its plain value (8..80, mapped
+    // linearly) with no text or label of the plug-in's. The bundle's .ttl files say the rest.
+    bool isLv2 = false;
+};
+
+class Checks
+{
+public:
+    explicit Checks (Subject s) : subject (std::move (s)), report (subject.name) {}
+
+    int run()
+    {
+        juce::String error;
+        auto instance = createInstance (subject.format(), subject.identifier, 48000.0, error);
+        if (!report.expect (instance != nullptr, "loads " + subject.identifier + " " + error))
+            return report.failures;
+
+        identity (*instance);
+        if (subject.isLv2)
+            bundleFiles();
+        buses (*instance);
+        timing (*instance);
+        parameter (*instance);
+        state (*instance);
+        bypass();
+        for (auto rate : {44100.0, 48000.0, 96000.0})
+            render (rate);
+        if (options.editor)
+            editor (*instance);
+        return report.failures;
+    }
+
+private:
+    void identity (juce::AudioPluginInstance& instance)
+    {
+        const auto desc = instance.getPluginDescription();
+        report.expectEqual (desc.name, juce::String (VARDLE_PRODUCT_NAME), "name");
+        report.expectEqual (instance.getName(), juce::String (VARDLE_PRODUCT_NAME), "processor name");
+        report.expectEqual (desc.manufacturerName, juce::String (VARDLE_MAKER_NAME), "maker");
+        if (!subject.isLv2)
+            report.expectEqual (desc.version, juce::String (VARDLE_VERSION_STRING), "version");
+        if (subject.name == "VST3")
+            report.expectEqual (desc.category, juce::String ("Fx"), "category");
+        report.expectEqual (desc.isInstrument, false, "is an instrument");
+        report.expectEqual (instance.acceptsMidi(), false, "accepts MIDI");
+        report.expectEqual (instance.producesMidi(), false, "produces MIDI");
+        report.expectEqual (instance.hasEditor(), true, "has an editor");
+        // The framework's VST3 client publishes a program list only for more than one program; its
+        // LV2 client writes the one program as a preset.
+        if (subject.isLv2)
+        {
+            report.expectEqual (instance.getNumPrograms(), 1, "programs");
+            report.expectEqual (instance.getProgramName (0), juce::String ("Default"), "program 0's name");
+        }
+    }
+
+    void buses (juce::AudioPluginInstance& instance)
+    {
+        report.expectEqual (instance.getBusCount (true), 1, "input buses");
+        report.expectEqual (instance.getBusCount (false), 1, "output buses");
+        if (auto* in = instance.getBus (true, 0))
+        {
+            report.expectEqual (in->getName(), juce::String ("Input"), "input bus name");
+            report.expect (in->getCurrentLayout() == juce::AudioChannelSet::stereo(), "input bus is stereo");
+        }
+        if (auto* out = instance.getBus (false, 0))
+        {
+            report.expectEqual (out->getName(), juce::String ("Output"), "output bus name");
+            report.expect (out->getCurrentLayout() == juce::AudioChannelSet::stereo(),
+                           "output bus is stereo");
+        }
+        if (subject.isLv2)
+            return;
+
+        using Set = juce::AudioChannelSet;
+        struct Case
+        {
+            Set in, out;
+            bool accepted;
+            const char* what;
+        };
+        const Case cases[] = {
+            {Set::mono(), Set::stereo(), true, "mono in, stereo out"},
+            {Set::stereo(), Set::stereo(), true, "stereo in, stereo out"},
+            {Set::stereo(), Set::mono(), false, "stereo in, mono out"},
+            {Set::create5point1(), Set::stereo(), false, "5.1 in, stereo out"},
+        };
+        for (const auto& c : cases)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            report.expectEqual (instance.checkBusesLayoutSupported (layout), c.accepted,
+                                juce::String ("layout accepted: ") + c.what);
+        }
+    }
+
+    void timing (juce::AudioPluginInstance& instance)
+    {
+        if (!subject.isLv2)
+            report.expectEqual (instance.getTailLengthSeconds(), 3.0, "tail (s)");
+        instance.prepareToPlay (48000.0, maxBlock);
+        report.expectEqual (instance.getLatencySamples(), 0, "latency after prepareToPlay");
+        instance.releaseResources();
+    }
+
+    void parameter (juce::AudioPluginInstance& instance)
+    {
+        auto* p = findDistance (instance);
+        if (!report.expect (p != nullptr, "has the parameter \"Distance\""))
+            return;
+        report.expect (p->isAutomatable(), "is automatable");
+        if (subject.isLv2)
+        {
+            plainParameter (*p);
+            return;
+        }
+        report.expectEqual (p->getLabel(), juce::String ("m"), "label");
+        report.expectNear (p->getDefaultValue(), normalisedFor (16.0), 1.0e-5, "default (normalised)");
+
+        struct TextCase
+        {
+            double normalised;
+            const char* text;
+        };
+        const TextCase texts[] = {
+            {0.0, "8.0 m"}, {normalisedFor (9.9), "9.9 m"}, {normalisedFor (16.0), "16 m"},
+            {0.5, "25 m"},  {normalisedFor (40.0), "40 m"}, {1.0, "80 m"}};
+        for (const auto& t : texts)
+            report.expectEqual (p->getText ((float)t.normalised, 100), juce::String (t.text),
+                                "text at " + juce::String (t.normalised, 5));
+
+        struct TypedCase
+        {
+            const char* typed;
+            double normalised;
+        };
+        const TypedCase typed[] = {
+            {"40 m", normalisedFor (40.0)}, {"12.5", normalisedFor (12.5)}, {"100", 1.0}, {"5", 0.0}};
+        for (const auto& t : typed)
+            report.expectNear (p->getValueForText (t.typed), t.normalised, 1.0e-5,
+                               juce::String ("value for typed ") + juce::String (t.typed).quoted());
+    }
+
+    // The LV2 view: a plain 8..80 range with the default at 16.
+    void plainParameter (juce::AudioProcessorParameter& p)
+    {
+        const auto plain = [] (double metres) { return (metres - 8.0) / 72.0; };
+        report.expectNear (p.getDefaultValue(), plain (16.0), 1.0e-5, "default (plain 8..80)");
+        report.expectEqual (p.getText (0.0f, 100), juce::String ("8"), "text at 0");
+        report.expectEqual (p.getText ((float)plain (16.0), 100), juce::String ("16"), "text at the default");
+        report.expectEqual (p.getText (1.0f, 100), juce::String ("80"), "text at 1");
+        report.expectNear (p.getValueForText ("40"), plain (40.0), 1.0e-5, "value for typed \"40\"");
+    }
+
+    // What an LV2 host reads before it loads the binary.
+    void bundleFiles()
+    {
+        const auto bundle = options.lv2;
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+#if JUCE_WINDOWS
+        const juce::String uiType = "ui:WindowsUI", binary = "<Vardle.dll>";
+#else
+        const juce::String uiType = "ui:X11UI", binary = "<libVardle.so>";
+#endif
+        const auto uri = juce::String ("<") + VARDLE_LV2_URI;
+        const juce::String expectedManifest[] = {
+            uri + ">\n\ta lv2:Plugin ;", uri + ":UI>\n\ta " + uiType + " ;", "lv2:binary " + binary + " ;"};
+        for (const auto& text : expectedManifest)
+            report.expect (manifest.contains (text),
+                           "manifest.ttl holds " + text.replace ("\n\t", " ").quoted());
+        report.expect (bundle.getChildFile (binary.substring (1, binary.length() - 1)).existsAsFile(),
+                       "the bundle holds " + binary);
+
+        const juce::String expectedDsp[] = {
+            juce::String ("doap:name \"") + VARDLE_PRODUCT_NAME + "\"",
+            juce::String ("foaf:name \"") + VARDLE_MAKER_NAME + "\"",
+            juce::String ("doap:revision \"") + VARDLE_VERSION_STRING + "\"",
+            "doap:description \"The track from across the street. One knob: how far away.\"",
+            "rdfs:label \"Distance\" ;\n\trdfs:range atom:Float ;\n\tlv2:default 16 ;\n\tlv2:minimum 8 "
+            ";\n\tlv2:maximum 80 .",
+            "lv2:name \"Input\"",
+            "lv2:name \"Output\"",
+            "lv2:symbol \"audio_in_1\"",
+            "lv2:symbol \"audio_in_2\"",
+            "lv2:symbol \"audio_out_1\"",
+            "lv2:symbol \"audio_out_2\"",
+            "lv2:symbol \"in\"",
+            "lv2:symbol \"out\"",
+            "lv2:symbol \"latency\"",
+            "lv2:symbol \"freeWheeling\"",
+            "lv2:symbol \"enabled\"",
+        };
+        for (const auto& text : expectedDsp)
+            report.expect (dsp.contains (text), "dsp.ttl holds " + text.replace ("\n\t", " ").quoted());
+        report.expect (!dsp.contains ("lv2:symbol \"audio_in_3\"") &&
+                           !dsp.contains ("lv2:symbol \"audio_out_3\""),
+                       "dsp.ttl has two audio ports each way");
+    }
+
+    void state (juce::AudioPluginInstance& source)
+    {
+        auto* p = findDistance (source);
+        if (p == nullptr)
+            return;
+        const auto wanted = (float)normalisedFor (40.0);
+        source.prepareToPlay (48000.0, maxBlock);
+        p->setValueNotifyingHost (wanted);
+        processSilence (source, 2); // some clients publish a new value with the next block
+        juce::MemoryBlock saved;
+        source.getStateInformation (saved);
+        source.releaseResources();
+        report.expect (saved.getSize() > 0, "state is saved (" + juce::String (saved.getSize()) + " bytes)");
+
+        juce::String error;
+        auto target = createInstance (subject.format(), subject.identifier, 48000.0, error);
+        if (!report.expect (target != nullptr, "second instance loads " + error))
+            return;
+        target->prepareToPlay (48000.0, maxBlock);
+        target->setStateInformation (saved.getData(), (int)saved.getSize());
+        processSilence (*target, 2);
+        auto* q = findDistance (*target);
+        if (q != nullptr)
+            report.expectNear (q->getValue(), wanted, 1.0e-6, "distance restored in another instance");
+        juce::MemoryBlock again;
+        target->getStateInformation (again);
+        report.expect (again == saved, "the restored instance saves the same bytes");
+        target->releaseResources();
+    }
+
+    void bypass()
+    {
+        juce::String error;
+        auto instance = createInstance (subject.format(), subject.identifier, 48000.0, error);
+        if (instance == nullptr)
+            return;
+        auto* bypassParameter = instance->getBypassParameter();
+        if (!report.expect (bypassParameter != nullptr, "offers a bypass parameter"))
+            return;
+        instance->prepareToPlay (48000.0, maxBlock);
+        bypassParameter->setValueNotifyingHost (1.0f);
+        processSilence (*instance, 2);
+
+        Signal signal;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        bool passes = true;
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, signal.next (ch));
+            juce::AudioBuffer<float> input (buffer);
+            instance->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    passes = passes && buffer.getSample (ch, i) == input.getSample (ch, i);
+        }
+        report.expect (passes, "bypassed, the input passes unchanged");
+        instance->releaseResources();
+    }
+
+    void render (double sampleRate)
+    {
+        const auto label = subject.name + " at " + juce::String (sampleRate / 1000.0, 1) + " kHz";
+        juce::String error;
+        auto instance = createInstance (subject.format(), subject.identifier, sampleRate, error);
+        if (!report.expect (instance != nullptr, "instance for " + label + " " + error))
+            return;
+        auto* p = findDistance (*instance);
+        if (p == nullptr)
+            return;
+        instance->prepareToPlay (sampleRate, maxBlock);
+
+        const auto total = (int)std::lround (renderSeconds * sampleRate);
+        juce::AudioBuffer<float> output (2, total);
+        juce::AudioBuffer<float> block (2, maxBlock);
+        juce::MidiBuffer midi;
+        Signal signal;
+        size_t nextPoint = 0, sizeIndex = 0;
+        for (int pos = 0; pos < total;)
+        {
+            while (nextPoint < std::size (automation) && automation[nextPoint].seconds * sampleRate <= pos)
+                p->setValueNotifyingHost ((float)normalisedFor (automation[nextPoint++].metres));
+            const auto n = std::min (blockSizes[sizeIndex++ % std::size (blockSizes)], total - pos);
+            block.setSize (2, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, signal.next (ch));
+            instance->processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, pos, block, ch, 0, n);
+            pos += n;
+        }
+        instance->releaseResources();
+
+        bool finite = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                finite = finite && std::isfinite (output.getSample (ch, i));
+        report.expect (finite, label + ": output is finite");
+        report.expect (output.getMagnitude (0, total) > 0.01f, label + ": output is not silent");
+
+        const auto fileName = subject.name.toLowerCase() + "-" + juce::String ((int)sampleRate) + ".f32";
+        if (options.writeDir != juce::File())
+            report.expect (writeRender (options.writeDir.getChildFile (fileName), output),
+                           label + ": render written to " +
+                               options.writeDir.getChildFile (fileName).getFullPathName());
+        if (options.compareDir != juce::File())
+            compare (options.compareDir.getChildFile (fileName), output, label);
+    }
+
+    static bool writeRender (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (!out.openedOk())
+            return false;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            out.write (audio.getReadPointer (ch), sizeof (float) * (size_t)audio.getNumSamples());
+        out.flush();
+        return out.getStatus().wasOk();
+    }
+
+    void compare (const juce::File& file, const juce::AudioBuffer<float>& audio, const juce::String& label)
+    {
+        juce::MemoryBlock reference;
+        const auto expectedBytes = sizeof (float) * (size_t)(audio.getNumChannels() * audio.getNumSamples());
+        if (!report.expect (file.loadFileAsData (reference) && reference.getSize() == expectedBytes,
+                            label + ": reference render " + file.getFullPathName() + " has " +
+                                juce::String ((juce::int64)expectedBytes) + " bytes"))
+            return;
+        const auto* ref = static_cast<const float*> (reference.getData());
+        double worst = 0.0;
+        int worstChannel = 0, worstIndex = 0;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const auto diff =
+                    std::abs ((double)audio.getSample (ch, i) -
+                              (double)ref[(size_t)ch * (size_t)audio.getNumSamples() + (size_t)i]);
+                if (!(diff <= worst)) // also catches NaN
+                {
+                    worst = diff;
+                    worstChannel = ch;
+                    worstIndex = i;
+                }
+            }
+        report.expect (worst <= options.tolerance,
+                       label + ": matches the reference render, largest difference " +
+                           juce::String (worst, 10) + " (channel " + juce::String (worstChannel) +
+                           ", sample " + juce::String (worstIndex) + ", tolerance " +
+                           juce::String (options.tolerance) + ")");
+    }
+
+    void editor (juce::AudioPluginInstance& instance)
+    {
+        for (int round = 1; round <= 2; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> ed (instance.createEditorIfNeeded());
+            if (!report.expect (ed != nullptr, "editor opens (round " + juce::String (round) + ")"))
+                return;
+            report.expect (ed->getWidth() > 0 && ed->getHeight() > 0,
+                           "editor has a size: " + juce::String (ed->getWidth()) + " x " +
+                               juce::String (ed->getHeight()));
+            {
+                juce::DocumentWindow window ("Vardle check", juce::Colours::black, 0, true);
+                window.setUsingNativeTitleBar (true);
+                window.setContentNonOwned (ed.get(), true);
+                window.setVisible (true);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+                report.expect (window.isOnDesktop() && ed->isShowing(), "editor is showing in a window");
+                window.clearContentComponent();
+            }
+            ed.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+        report.expect (instance.getActiveEditor() == nullptr, "editor closed");
+    }
+
+    Subject subject;
+    Report report;
+};
+
+//==============================================================================
+int runAll()
+{
+    int failures = 0;
+    if (options.vst3 != juce::File())
+    {
+        juce::VST3PluginFormat vst3;
+        auto moduleFile = options.vst3;
+#if JUCE_WINDOWS
+        // The framework's Windows hosting loads the module inside the bundle, as Windows hosts do.
+        if (moduleFile.isDirectory())
+            moduleFile = moduleFile.getChildFile ("Contents")
+                             .getChildFile ("x86_64-win")
+                             .getChildFile (moduleFile.getFileName());
+#endif
+        failures += Checks ({"VST3", [&vst3]() -> juce::AudioPluginFormat& { return vst3; },
+                             moduleFile.getFullPathName(), false})
+                        .run();
+    }
+    if (options.lv2 != juce::File())
+    {
+        juce::LV2PluginFormat lv2;
+        // The framework's LV2 hosting finds plug-ins by URI: load the folder holding the bundle.
+        lv2.searchPathsForPlugins (juce::FileSearchPath (options.lv2.getParentDirectory().getFullPathName()),
+                                   false, false);
+        failures +=
+            Checks ({"LV2", [&lv2]() -> juce::AudioPluginFormat& { return lv2; }, VARDLE_LV2_URI, true})
+                .run();
+    }
+    std::printf ("%s: %d failed check(s)\n", failures == 0 ? "PASSED" : "FAILED", failures);
+    return failures == 0 ? 0 : 1;
+}
+
+// Runs the checks as an application: an editor's window on X11 needs the framework's error handler,
+// which only an application installs.
+class CheckApplication final : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "vardle_plugin_check"; }
+    const juce::String getApplicationVersion() override { return VARDLE_VERSION_STRING; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+    void suspended() override {}
+    void resumed() override {}
+    void systemRequestedQuit() override { quit(); }
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+    void initialise (const juce::String&) override
+    {
+        juce::MessageManager::callAsync (
+            []
+            {
+                exitCode = runAll();
+                juce::JUCEApplicationBase::quit();
+            });
+    }
+
+    void shutdown() override { setApplicationReturnValue (exitCode); }
+};
+
+juce::File fileArgument (const char* arg)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (arg));
+}
+
+bool parseArguments (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--vst3" && hasValue)
+            options.vst3 = fileArgument (argv[++i]);
+        else if (arg == "--lv2" && hasValue)
+            options.lv2 = fileArgument (argv[++i]);
+        else if (arg == "--write-renders" && hasValue)
+            options.writeDir = fileArgument (argv[++i]);
+        else if (arg == "--compare-renders" && hasValue)
+            options.compareDir = fileArgument (argv[++i]);
+        else if (arg == "--tolerance" && hasValue)
+            options.tolerance = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--no-editor")
+            options.editor = false;
+        else
+            return false;
+    }
+    return options.vst3 != juce::File() || options.lv2 != juce::File();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (!parseArguments (argc, argv))
+    {
+        std::fprintf (stderr,
+                      "usage: %s [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>] "
+                      "[--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>] "
+                      "[--no-editor]\n",
+                      argv[0]);
+        return 2;
+    }
+#if !JUCE_WINDOWS
+    // Without a display there is no editor to open (a developer's terminal); the test runs give one.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        options.editor = false;
+#endif
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return new CheckApplication(); };
+    return juce::JUCEApplicationBase::main();
+}
