@@ -125,6 +125,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
     // Set after the attachment gave the slider its first value, so construction does not call it.
     slider.onValueChange = [this] { updateValueWindow(); };
+    textBoxLook = &slider.getLookAndFeel();
 }
 
 Knob::~Knob()
@@ -232,6 +233,19 @@ void Knob::mouseExit (const juce::MouseEvent&)
     // Moving between the label strip and the slider stays inside the knob: keep the window up.
     if (!isMouseOverOrDragging (true))
         valueWindow.setVisible (false);
+}
+
+void Knob::parentHierarchyChanged()
+{
+    // The slider copies its text box's font and colours from the look-and-feel in effect when the
+    // box is made, which for a knob built before its owner adopts it is the framework's default.
+    // Remake it once the knob sits under a different look-and-feel, such as the kit face's.
+    const auto* look = &getLookAndFeel();
+    if (look == textBoxLook)
+        return;
+
+    textBoxLook = look;
+    sendLookAndFeelChange();
 }
 
 void Knob::resized()

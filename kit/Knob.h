@@ -70,6 +70,7 @@ public:
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     juce::Slider slider;
 
@@ -81,6 +82,8 @@ private:
     juce::Label label;
     ValueWindow valueWindow;
     ArtSet* art = nullptr;
+    // The look-and-feel in effect when the slider last made its text box; compared, never used.
+    const juce::LookAndFeel* textBoxLook = nullptr;
     bool valueWindowActive = false;
     bool showValueOnHover = true;
     // Built last so that it is destroyed first: the slider is unbound before anything goes.

@@ -77,6 +77,30 @@ TEST_F (KnobTest, StartsAsAPlainKnobBoundToItsParameter)
     EXPECT_EQ (knob.getIndexOfChildComponent (&knob.getValueWindow()), knob.getNumChildComponents() - 1);
 }
 
+// The slider makes its text box when its style is set, long before an owner adopts the knob; once
+// the knob sits under a kit face, the box must be the kit's.
+TEST_F (KnobTest, TextBoxTakesTheLookOfTheFaceItJoins)
+{
+    orv::LookAndFeel look;
+    juce::Component face;
+    face.setLookAndFeel (&look);
+    face.addAndMakeVisible (knob);
+
+    juce::Label* box = nullptr;
+    for (auto* child : knob.slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    EXPECT_FLOAT_EQ (box->getFont().getHeight(), 14.0f);
+    EXPECT_EQ (box->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (box->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (box->findColour (juce::Label::textColourId), Palette::paper);
+    EXPECT_EQ (box->getText(), "2.5 u");
+
+    face.removeChildComponent (&knob);
+    face.setLookAndFeel (nullptr);
+}
+
 TEST_F (KnobTest, SliderMovesTheParameter)
 {
     knob.slider.setValue (7.0, juce::sendNotificationSync);
