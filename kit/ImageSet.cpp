@@ -42,7 +42,10 @@ const juce::Image& ImageSet::imageFor (float scale) const
         return emptyImage();
 
     // A hair above a whole number still uses that number's density.
-    const int wanted = juce::jlimit (1, 3, (int)std::ceil (scale - 0.001f));
+    // Limited before the conversion to int, so an infinite or NaN scale is no undefined cast
+    // (NaN fails the first test and gets density 1).
+    const float ceiling = std::ceil (scale - 0.001f);
+    const int wanted = !(ceiling > 1.0f) ? 1 : (ceiling > 3.0f ? 3 : (int)ceiling);
 
     for (int s = wanted; s <= 3; ++s)
         if (slots[s].data != nullptr)

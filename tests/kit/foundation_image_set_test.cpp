@@ -1,6 +1,8 @@
 // Image sets: choosing a density, decoding lazily, and drawing whole, as a strip frame or turned.
 #include "foundation_fixtures.h"
 
+#include <limits>
+
 namespace
 {
 using orv::ImageSet;
@@ -39,22 +41,23 @@ TEST_P (ImageSetChoice, PicksTheDensityForTheScale)
     EXPECT_EQ (image.isValid() ? image.getWidth() / 10 : 0, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImageSetChoice,
-                          ::testing::Values (ChoiceCase{{1, 2, 3}, -1.0f, 1}, ChoiceCase{{1, 2, 3}, 0.0f, 1},
-                                             ChoiceCase{{1, 2, 3}, 0.5f, 1}, ChoiceCase{{1, 2, 3}, 1.0f, 1},
-                                             ChoiceCase{{1, 2, 3}, 1.001f, 1},
-                                             ChoiceCase{{1, 2, 3}, 1.0011f, 2},
-                                             ChoiceCase{{1, 2, 3}, 1.25f, 2}, ChoiceCase{{1, 2, 3}, 1.5f, 2},
-                                             ChoiceCase{{1, 2, 3}, 2.0f, 2}, ChoiceCase{{1, 2, 3}, 2.001f, 2},
-                                             ChoiceCase{{1, 2, 3}, 2.0011f, 3},
-                                             ChoiceCase{{1, 2, 3}, 2.25f, 3}, ChoiceCase{{1, 2, 3}, 3.0f, 3},
-                                             ChoiceCase{{1, 2, 3}, 4.0f, 3}, ChoiceCase{{1, 2, 3}, 7.0f, 3},
-                                             // Gaps: upward first, then downward.
-                                             ChoiceCase{{1, 3}, 2.0f, 3}, ChoiceCase{{1, 3}, 1.0f, 1},
-                                             ChoiceCase{{2}, 1.0f, 2}, ChoiceCase{{2}, 0.25f, 2},
-                                             ChoiceCase{{2}, 3.0f, 2}, ChoiceCase{{1, 2}, 3.0f, 2},
-                                             ChoiceCase{{1, 2}, 2.5f, 2}, ChoiceCase{{3}, 1.0f, 3},
-                                             ChoiceCase{{1}, 3.0f, 1}, ChoiceCase{{}, 1.0f, 0}));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ImageSetChoice,
+    ::testing::Values (
+        ChoiceCase{{1, 2, 3}, -1.0f, 1}, ChoiceCase{{1, 2, 3}, 0.0f, 1}, ChoiceCase{{1, 2, 3}, 0.5f, 1},
+        ChoiceCase{{1, 2, 3}, 1.0f, 1}, ChoiceCase{{1, 2, 3}, 1.001f, 1}, ChoiceCase{{1, 2, 3}, 1.0011f, 2},
+        ChoiceCase{{1, 2, 3}, 1.25f, 2}, ChoiceCase{{1, 2, 3}, 1.5f, 2}, ChoiceCase{{1, 2, 3}, 2.0f, 2},
+        ChoiceCase{{1, 2, 3}, 2.001f, 2}, ChoiceCase{{1, 2, 3}, 2.0011f, 3}, ChoiceCase{{1, 2, 3}, 2.25f, 3},
+        ChoiceCase{{1, 2, 3}, 3.0f, 3}, ChoiceCase{{1, 2, 3}, 4.0f, 3}, ChoiceCase{{1, 2, 3}, 7.0f, 3},
+        // Gaps: upward first, then downward.
+        ChoiceCase{{1, 3}, 2.0f, 3}, ChoiceCase{{1, 3}, 1.0f, 1}, ChoiceCase{{2}, 1.0f, 2},
+        ChoiceCase{{2}, 0.25f, 2}, ChoiceCase{{2}, 3.0f, 2}, ChoiceCase{{1, 2}, 3.0f, 2},
+        ChoiceCase{{1, 2}, 2.5f, 2}, ChoiceCase{{3}, 1.0f, 3}, ChoiceCase{{1}, 3.0f, 1},
+        ChoiceCase{{}, 1.0f, 0},
+        // Scales no display gives still choose a density, without an undefined cast.
+        ChoiceCase{{1, 2, 3}, 1.0e30f, 3}, ChoiceCase{{1, 2, 3}, std::numeric_limits<float>::infinity(), 3},
+        ChoiceCase{{1, 2, 3}, -std::numeric_limits<float>::infinity(), 1},
+        ChoiceCase{{1, 2, 3}, std::numeric_limits<float>::quiet_NaN(), 1}));
 
 TEST (ImageSetAdd, RefusesBadCallsAndKeepsTheLaterData)
 {
