@@ -100,6 +100,28 @@ BENCHMARK (engineBlock)
     ->ArgNames ({"rate", "inputs", "moving", "block"})
     ->ArgsProduct ({{44100, 48000, 96000}, {1, 2}, {0, 1}, {32, 64, 512}})
     ->MinTime (0.2);
+// One control step while gliding: the double-precision part of the engine, taken once per 32 samples.
+void controlStep (benchmark::State& state)
+{
+    StreetEngine engine;
+    engine.setDistance (8.0);
+    engine.prepare (48000.0);
+    engine.targetDistance = 80.0;
+    int steps = 0;
+    for (auto _ : state)
+    {
+        if (++steps == 1000)
+        {
+            steps = 0;
+            engine.setDistance (8.0);
+            engine.targetDistance = 80.0;
+        }
+        engine.controlStep();
+        benchmark::DoNotOptimize (engine.toParams);
+    }
+}
+
+BENCHMARK (controlStep);
 } // namespace
 
 BENCHMARK_MAIN();

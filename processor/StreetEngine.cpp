@@ -1,7 +1,10 @@
 #include "StreetEngine.h"
+#include "StreetEngineSimd.h"
 
 #include <algorithm>
 #include <cmath>
+
+using street::Vec4;
 
 namespace
 {
@@ -76,18 +79,67 @@ inline float twoPoles (float& stage1, float& stage2, float x, float k)
     return stage2;
 }
 
-// An FIR whose circular history is exactly as long as its kernel: tap 0 meets the newest sample. The sum
-// runs over the taps in order; the history index wraps by comparison instead of by a modulo per tap.
-inline float firSum (const float* kernel, const float* history, int length, int write)
+// Third-order Lagrange interpolation through the samples at delays whole - 1 .. whole + 2.
+struct CubicRead
 {
-    float sum = 0.0f;
-    int j = 0;
-    for (; j <= write; ++j)
-        sum += kernel[j] * history[write - j];
-    for (; j < length; ++j)
-        sum += kernel[j] * history[write - j + length];
-    return sum;
-}
+    int whole;
+    float w0, w1, w2, w3;
+
+    explicit CubicRead (float delay)
+    {
+        whole = static_cast<int> (delay);
+        const float x = delay - static_cast<float> (whole);
+        w0 = (-x) * (x - 1.0f) * (x - 2.0f) / 6.0f;
+        w1 = (x + 1.0f) * (x - 1.0f) * (x - 2.0f) * 0.5f;
+        w2 = (-(x + 1.0f)) * x * (x - 2.0f) * 0.5f;
+        w3 = x * (x + 1.0f) * (x - 1.0f) / 6.0f;
+    }
+
+    float sum (const float* line, std::uint32_t mask, std::uint32_t write) const
+    {
+        const std::uint32_t b = write - static_cast<std::uint32_t> (whole);
+        return w0 * line[(b + 1) & mask] + w1 * line[b & mask] + w2 * line[(b - 1) & mask] +
+               w3 * line[(b - 2) & mask];
+    }
+};
+
+// The reads of one path for every sample of a run: the weights are computed four samples at a time, in the
+// same arithmetic as CubicRead.
+struct CubicRuns
+{
+    static constexpr int size = StreetEngine::controlBlockSize;
+    alignas (16) int whole[size];
+    alignas (16) float w0[size], w1[size], w2[size], w3[size];
+
+    void set (const float* delays, int lanes)
+    {
+        const Vec4 one = Vec4::fill (1.0f), two = Vec4::fill (2.0f), half = Vec4::fill (0.5f),
+                   six = Vec4::fill (6.0f);
+        for (int i = 0; i < lanes; i += 4)
+        {
+            const Vec4 delay = Vec4::load (delays + i);
+            delay.storeTruncated (whole + i);
+            const Vec4 x = delay - delay.truncated();
+            ((-x) * (x - one) * (x - two) / six).store (w0 + i);
+            ((x + one) * (x - one) * (x - two) * half).store (w1 + i);
+            ((-(x + one)) * x * (x - two) * half).store (w2 + i);
+            (x * (x + one) * (x - one) / six).store (w3 + i);
+        }
+    }
+
+    float sum (int i, const float* line, std::uint32_t mask, std::uint32_t write) const
+    {
+        const std::uint32_t b = write - static_cast<std::uint32_t> (whole[i]);
+        const std::uint32_t oldest = (b - 2) & mask;
+        if (oldest <= mask - 3) // the four taps lie side by side (the wrap is rare)
+        {
+            const float* const p = line + oldest;
+            return w0[i] * p[3] + w1[i] * p[2] + w2[i] * p[1] + w3[i] * p[0];
+        }
+        return w0[i] * line[(b + 1) & mask] + w1[i] * line[b & mask] + w2[i] * line[(b - 1) & mask] +
+               w3[i] * line[oldest];
+    }
+};
 } // namespace
 
 double StreetEngine::clampDistance (double metres)
@@ -163,6 +215,8 @@ void StreetEngine::prepare (double newSampleRate)
         line.assign (flutterLength, 0.0f);
     flutterMask = flutterLength - 1;
     flutterWrite = 0;
+
+    firScratch.assign (std::max (kernel4k.size(), kernel2k.size()) + controlBlockSize, 0.0f);
 
     // Rate-only terms of the control step, computed here so that the step repeats no work.
     glideK = glideFactor (sampleRate);
@@ -255,6 +309,20 @@ void StreetEngine::process (float* const* channels, int numInputChannels, int nu
     if (numSamples < 1)
         return;
 
+    // t for the k-th sample of a control block, (k + 1) / 32; the entries past the block only pad the
+    // vector lanes of a run's last group.
+    static constexpr auto positions = []
+    {
+        std::array<float, 2 * controlBlockSize> t{};
+        for (int k = 0; k < 2 * controlBlockSize; ++k)
+            t[static_cast<std::size_t> (k)] = static_cast<float> (k + 1) * 0.03125f;
+        return t;
+    }();
+
+    float* const left = channels[0];
+    float* const right = channels[1];
+    const float* const rightIn = numInputChannels > 1 ? right : left;
+
     int pos = 0;
     while (pos < numSamples)
     {
@@ -262,146 +330,320 @@ void StreetEngine::process (float* const* channels, int numInputChannels, int nu
             controlStep();
 
         const int count = std::min (controlBlockSize - controlPhase, numSamples - pos);
-        for (int i = 0; i < count; ++i)
-        {
-            const float t = static_cast<float> (controlPhase + i + 1) * 0.03125f;
-            const float left = channels[0][pos + i];
-            const float right = numInputChannels > 1 ? channels[1][pos + i] : left;
-            processSample (left, right, t, channels, pos + i);
-        }
+        renderRun (left + pos, rightIn + pos, positions.data() + controlPhase, left + pos, right + pos,
+                   count);
         controlPhase = (controlPhase + count) % controlBlockSize;
         pos += count;
     }
 }
 
-float StreetEngine::readCubic (const float* line, std::uint32_t mask, std::uint32_t write, float delay)
-{
-    const int whole = static_cast<int> (delay);
-    const float x = delay - static_cast<float> (whole);
-    const std::uint32_t b = write - static_cast<std::uint32_t> (whole);
-
-    const float w0 = (-x) * (x - 1.0f) * (x - 2.0f) / 6.0f;
-    const float w1 = (x + 1.0f) * (x - 1.0f) * (x - 2.0f) * 0.5f;
-    const float w2 = (-(x + 1.0f)) * x * (x - 2.0f) * 0.5f;
-    const float w3 = x * (x + 1.0f) * (x - 1.0f) / 6.0f;
-
-    return w0 * line[(b + 1) & mask] + w1 * line[b & mask] + w2 * line[(b - 1) & mask] +
-           w3 * line[(b - 2) & mask];
-}
-
 void StreetEngine::processSample (float left, float right, float t, float* const* channels, int index)
 {
-    auto lerp = [this, t] (RampField field) { return ramp.start[field] + ramp.delta[field] * t; };
+    const float positions[runGroup] = {t, t, t, t, t, t, t, t};
+    renderRun (&left, &right, positions, channels[0] + index, channels[1] + index, 1);
+}
+
+float StreetEngine::readCubic (const float* line, std::uint32_t mask, std::uint32_t write, float delay)
+{
+    const CubicRead read (delay);
+    return read.sum (line, mask, write);
+}
+
+void StreetEngine::runFir (const std::vector<float>& kernel, std::vector<float>& history, int write,
+                           const float* input, int count, int lanes, float* output)
+{
+    // Lays the last n - 1 inputs (oldest first) and the run's inputs end to end, then sums tap by tap for
+    // eight samples at once: every output still adds its taps in order.
+    const int n = static_cast<int> (kernel.size());
+    float* const ext = firScratch.data();
+    std::copy (history.begin() + (write + 1), history.end(), ext);
+    std::copy (history.begin(), history.begin() + write, ext + (n - 1 - write));
+    std::copy (input, input + lanes, ext + (n - 1));
+
+    const float* const taps = kernel.data();
+    for (int i = 0; i < lanes; i += runGroup)
+    {
+        const float* const newest = ext + (n - 1 + i);
+        Vec4 a = Vec4::fill (0.0f);
+        Vec4 b = Vec4::fill (0.0f);
+        for (int j = 0; j < n; ++j)
+        {
+            const Vec4 tap = Vec4::fill (taps[j]);
+            a = a + tap * Vec4::load (newest - j);
+            b = b + tap * Vec4::load (newest - j + 4);
+        }
+        a.store (output + i);
+        b.store (output + i + 4);
+    }
+
+    // Only the newest n inputs stay in the history, each where the sample-by-sample writes would leave it.
+    const int kept = std::min (count, n);
+    const int first = (write + (count - kept)) % n;
+    const int untilEnd = std::min (kept, n - first);
+    std::copy (input + (count - kept), input + (count - kept + untilEnd), history.begin() + first);
+    std::copy (input + (count - kept + untilEnd), input + count, history.begin());
+}
+
+void StreetEngine::renderRun (const float* inputL, const float* inputR, const float* t, float* outL,
+                              float* outR, int count)
+{
+    constexpr int N = controlBlockSize;
+    // Whole groups of lanes; the lanes past count carry zeros (or padding positions) and are never used.
+    const int lanes = (count + runGroup - 1) / runGroup * runGroup;
+
+    // Everything that does not feed back is computed for the whole run first, in the same arithmetic as
+    // one sample at a time: the interpolated width and delays, the mid/side split, the two FIRs and the
+    // fractional-delay weights.
+    auto ramped = [this, t, lanes] (RampField field, float* out)
+    {
+        const Vec4 start = Vec4::fill (ramp.start[field]);
+        const Vec4 delta = Vec4::fill (ramp.delta[field]);
+        for (int i = 0; i < lanes; i += 4)
+            (start + delta * Vec4::load (t + i)).store (out + i);
+    };
+    alignas (16) float width[N], groundDelay[N], nearDelay[N], farDelay[N];
+    ramped (rampWidthFactor, width);
+    ramped (rampGroundDelay, groundDelay);
+    ramped (rampNearWallDelay, nearDelay);
+    ramped (rampFarWallDelay, farDelay);
 
     // Mid/side: the side signal narrows with the distance.
-    const float mid = (left + right) * 0.5f;
-    const float side = (left - right) * 0.5f;
-    const float s = lerp (rampWidthFactor) * side;
-    const float inL = s + mid;
-    const float inR = mid - s;
-
-    // Direct sound, dulled by the air along its path.
-    const float directGain = lerp (rampDirectGain);
-    const float directL = twoPoles (directState[0], directState[1], inL, directK) * directGain;
-    const float directR = twoPoles (directState[2], directState[3], inR, directK) * directGain;
-
-    // Pavement reflection: a 4 kHz Gaussian low-pass, then the extra path length as a fractional delay.
-    const int taps4k = static_cast<int> (kernel4k.size());
-    hist4k[0][static_cast<std::size_t> (hist4kWrite)] = inL;
-    hist4k[1][static_cast<std::size_t> (hist4kWrite)] = inR;
-    const float firL = firSum (kernel4k.data(), hist4k[0].data(), taps4k, hist4kWrite);
-    const float firR = firSum (kernel4k.data(), hist4k[1].data(), taps4k, hist4kWrite);
-    hist4kWrite = hist4kWrite + 1 == taps4k ? 0 : hist4kWrite + 1;
-
-    groundLine[0][lineWrite & groundMask] = firL;
-    groundLine[1][lineWrite & groundMask] = firR;
-
-    const float groundDelay = lerp (rampGroundDelay);
-    const float groundGain = lerp (rampGroundGain);
-    const float groundL =
-        twoPoles (groundState[0], groundState[1],
-                  readCubic (groundLine[0].data(), groundMask, lineWrite, groundDelay), groundK) *
-        groundGain;
-    const float groundR =
-        twoPoles (groundState[2], groundState[3],
-                  readCubic (groundLine[1].data(), groundMask, lineWrite, groundDelay), groundK) *
-        groundGain;
-
-    // The facades reflect the mid signal, full-band and through a 2 kHz low-pass that takes over with the
-    // distance; the dull copy is read half2k samples earlier so both arrive together.
-    wallLine[lineWrite & wallMask] = mid;
-    const int taps2k = static_cast<int> (kernel2k.size());
-    hist2k[static_cast<std::size_t> (hist2kWrite)] = mid;
-    const float dullIn = firSum (kernel2k.data(), hist2k.data(), taps2k, hist2kWrite);
-    hist2kWrite = hist2kWrite + 1 == taps2k ? 0 : hist2kWrite + 1;
-    wallLineLP[lineWrite & wallMask] = dullIn;
-
-    const float dullness = lerp (rampDullness);
-    const float dullShift = static_cast<float> (half2k);
-    float wallL = 0.0f;
-    float wallR = 0.0f;
-    auto wall = [&] (float delay, float gain, std::array<float, 2>& state, float k, float panL, float panR)
+    alignas (16) float mid[N], inL[N], inR[N];
+    for (int i = 0; i < count; ++i)
     {
-        const float full = readCubic (wallLine.data(), wallMask, lineWrite, delay);
-        const float dull =
-            readCubic (wallLineLP.data(), wallMask, lineWrite, std::max (delay - dullShift, 1.0f));
-        const float blend = full + (dull - full) * dullness;
-        const float r = twoPoles (state[0], state[1], blend, k) * gain;
-        wallL += panL * r;
-        wallR += panR * r;
+        const float l = inputL[i];
+        const float r = inputR[i];
+        mid[i] = (l + r) * 0.5f;
+        const float s = width[i] * ((l - r) * 0.5f);
+        inL[i] = s + mid[i];
+        inR[i] = mid[i] - s;
+    }
+    for (int i = count; i < lanes; ++i)
+        mid[i] = inL[i] = inR[i] = 0.0f;
+
+    // The pavement reflection is low-passed at 4 kHz, the walls' dull copy at 2 kHz.
+    alignas (16) float firL[N], firR[N], dullIn[N];
+    runFir (kernel4k, hist4k[0], hist4kWrite, inL, count, lanes, firL);
+    runFir (kernel4k, hist4k[1], hist4kWrite, inR, count, lanes, firR);
+    hist4kWrite = static_cast<int> (
+        (static_cast<std::size_t> (hist4kWrite) + static_cast<std::size_t> (count)) % kernel4k.size());
+    runFir (kernel2k, hist2k, hist2kWrite, mid, count, lanes, dullIn);
+    hist2kWrite = static_cast<int> (
+        (static_cast<std::size_t> (hist2kWrite) + static_cast<std::size_t> (count)) % kernel2k.size());
+
+    // Fractional-delay reads: the ground pair shares one delay; each wall is read full-band and, half2k
+    // samples earlier, from its dull copy, so that both arrive together.
+    alignas (16) float nearDullDelay[N], farDullDelay[N];
+    {
+        const Vec4 shift = Vec4::fill (static_cast<float> (half2k));
+        const Vec4 one = Vec4::fill (1.0f);
+        for (int i = 0; i < lanes; i += 4)
+        {
+            Vec4::max (Vec4::load (nearDelay + i) - shift, one).store (nearDullDelay + i);
+            Vec4::max (Vec4::load (farDelay + i) - shift, one).store (farDullDelay + i);
+        }
+    }
+    CubicRuns groundRead, nearFullRead, nearDullRead, farFullRead, farDullRead;
+    groundRead.set (groundDelay, lanes);
+    nearFullRead.set (nearDelay, lanes);
+    nearDullRead.set (nearDullDelay, lanes);
+    farFullRead.set (farDelay, lanes);
+    farDullRead.set (farDullDelay, lanes);
+
+    // The recursive part, one sample after the other, on the state held in vector lanes:
+    //   direct and ground one-poles  [left, right, ground left, ground right] (stage 1 and stage 2),
+    //   wall one-poles               [near, far] (stage 1 and stage 2),
+    //   output shelves               [left, right],
+    //   flutter lines                two groups of four.
+    // The remaining fields are interpolated per sample, four at a time, from these groups:
+    //   [directGain, directGain, groundGain, groundGain], [nearPanLeft, nearPanRight, farPanLeft,
+    //   farPanRight], [dullness, dullness, nearWallGain, farWallGain], [level, level, flutterSend, 0].
+    auto rampOf = [this] (const float* values, RampField a, RampField b, RampField c, RampField d)
+    { return Vec4::of (values[a], values[b], values[c], values[d]); };
+    const Vec4 gainStart =
+        rampOf (ramp.start, rampDirectGain, rampDirectGain, rampGroundGain, rampGroundGain);
+    const Vec4 gainDelta =
+        rampOf (ramp.delta, rampDirectGain, rampDirectGain, rampGroundGain, rampGroundGain);
+    const Vec4 panStart =
+        rampOf (ramp.start, rampNearPanLeft, rampNearPanRight, rampFarPanLeft, rampFarPanRight);
+    const Vec4 panDelta =
+        rampOf (ramp.delta, rampNearPanLeft, rampNearPanRight, rampFarPanLeft, rampFarPanRight);
+    const Vec4 wallStart = rampOf (ramp.start, rampDullness, rampDullness, rampNearWallGain, rampFarWallGain);
+    const Vec4 wallDelta = rampOf (ramp.delta, rampDullness, rampDullness, rampNearWallGain, rampFarWallGain);
+    const Vec4 outStart =
+        Vec4::of (ramp.start[rampLevel], ramp.start[rampLevel], ramp.start[rampFlutterSend], 0.0f);
+    const Vec4 outDelta =
+        Vec4::of (ramp.delta[rampLevel], ramp.delta[rampLevel], ramp.delta[rampFlutterSend], 0.0f);
+
+    const Vec4 zero = Vec4::fill (0.0f);
+    const Vec4 pathK = Vec4::of (directK, directK, groundK, groundK);
+    Vec4 path1 = Vec4::of (directState[0], directState[2], groundState[0], groundState[2]);
+    Vec4 path2 = Vec4::of (directState[1], directState[3], groundState[1], groundState[3]);
+    const Vec4 wallK = Vec4::of (nearWallK, farWallK, 0.0f, 0.0f);
+    Vec4 wall1 = Vec4::of (nearWallState[0], farWallState[0], 0.0f, 0.0f);
+    Vec4 wall2 = Vec4::of (nearWallState[1], farWallState[1], 0.0f, 0.0f);
+
+    const Vec4 lowB0 = Vec4::fill (lowShelf.b0), lowB1 = Vec4::fill (lowShelf.b1),
+               lowA1 = Vec4::fill (lowShelf.a1);
+    const Vec4 midB0 = Vec4::fill (midShelf.b0), midB1 = Vec4::fill (midShelf.b1),
+               midA1 = Vec4::fill (midShelf.a1);
+    Vec4 lowX = Vec4::of (lowShelfX1[0], lowShelfX1[1], 0.0f, 0.0f);
+    Vec4 lowY = Vec4::of (lowShelfY1[0], lowShelfY1[1], 0.0f, 0.0f);
+    Vec4 midX = Vec4::of (midShelfX1[0], midShelfX1[1], 0.0f, 0.0f);
+    Vec4 midY = Vec4::of (midShelfY1[0], midShelfY1[1], 0.0f, 0.0f);
+
+    auto group = [] (const auto& values, std::size_t g, auto member)
+    {
+        return Vec4::of (member (values[4 * g]), member (values[4 * g + 1]), member (values[4 * g + 2]),
+                         member (values[4 * g + 3]));
     };
-    wall (lerp (rampNearWallDelay), lerp (rampNearWallGain), nearWallState, nearWallK, lerp (rampNearPanLeft),
-          lerp (rampNearPanRight));
-    wall (lerp (rampFarWallDelay), lerp (rampFarWallGain), farWallState, farWallK, lerp (rampFarPanLeft),
-          lerp (rampFarPanRight));
-
-    lineWrite += 1;
-
-    // Flutter echo between the facades: eight lines, each dulled by its loop filter, fed back through a
-    // Householder reflection (orthogonal, so all the loss is in the filters).
-    const float in = lerp (rampFlutterSend) * mid;
-    float flutL = 0.0f;
-    float flutR = 0.0f;
-    float sum = 0.0f;
-    float y[numFlutterLines];
-    for (int i = 0; i < numFlutterLines; ++i)
+    auto same = [] (float v) { return v; };
+    Vec4 lp1[2], lp2[2], fx1[2], fy1[2], fK[2], fB0[2], fB1[2], fA1[2], fIn[2];
+    for (std::size_t g = 0; g < 2; ++g)
     {
-        const auto n = static_cast<std::size_t> (i);
-        auto& st = flutterState[n];
-        const float x =
-            flutterLine[n][(flutterWrite - static_cast<std::uint32_t> (flutterLen[n])) & flutterMask];
-        twoPoles (st.lp1, st.lp2, x, flutterK[n]);
-        const float yi = flutterB1[n] * st.x1 + flutterB0[n] * st.lp2 - flutterA1[n] * st.y1;
-        st.x1 = st.lp2;
-        st.y1 = yi;
-        y[i] = yi;
-        flutL += outSignL[n] * yi;
-        flutR += outSignR[n] * yi;
-        sum += yi;
+        lp1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.lp1; });
+        lp2[g] = group (flutterState, g, [] (const FlutterState& st) { return st.lp2; });
+        fx1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.x1; });
+        fy1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.y1; });
+        fK[g] = group (flutterK, g, same);
+        fB0[g] = group (flutterB0, g, same);
+        fB1[g] = group (flutterB1, g, same);
+        fA1[g] = group (flutterA1, g, same);
+        fIn[g] = group (inSign, g, same);
     }
-    for (int i = 0; i < numFlutterLines; ++i)
-    {
-        const auto n = static_cast<std::size_t> (i);
-        flutterLine[n][flutterWrite & flutterMask] = in * inSign[n] + (y[i] - 0.25f * sum);
-    }
-    flutterWrite += 1;
+    // What each line adds to [left output, right output, sum of the lines, nothing].
+    Vec4 toOutputs[numFlutterLines];
+    for (std::size_t n = 0; n < numFlutterLines; ++n)
+        toOutputs[n] = Vec4::of (outSignL[n], outSignR[n], 1.0f, 0.0f);
+    const Vec4 quarter = Vec4::fill (0.25f);
 
-    const float out[2] = {((groundL + directL) + wallL) + flutL, ((groundR + directR) + wallR) + flutR};
-
-    // Output shelves (the bass lost with the distance) and the level that keeps the loudness matched.
-    const float level = lerp (rampLevel);
-    for (int c = 0; c < 2; ++c)
+    float* flutter[numFlutterLines];
+    std::uint32_t flutterDelay[numFlutterLines];
+    for (std::size_t n = 0; n < numFlutterLines; ++n)
     {
-        const auto n = static_cast<std::size_t> (c);
-        const float x = out[c];
-        const float yl = lowShelf.b0 * x + lowShelf.b1 * lowShelfX1[n] - lowShelf.a1 * lowShelfY1[n];
-        lowShelfX1[n] = x;
-        lowShelfY1[n] = yl;
-        const float z = midShelf.b0 * yl + midShelf.b1 * midShelfX1[n] - midShelf.a1 * midShelfY1[n];
-        midShelfX1[n] = yl;
-        midShelfY1[n] = z;
-        channels[c][index] = level * z;
+        flutter[n] = flutterLine[n].data();
+        flutterDelay[n] = static_cast<std::uint32_t> (flutterLen[n]);
     }
+
+    float* const ground0 = groundLine[0].data();
+    float* const ground1 = groundLine[1].data();
+    float* const wall = wallLine.data();
+    float* const wallLP = wallLineLP.data();
+    const std::uint32_t gMask = groundMask;
+    const std::uint32_t wMask = wallMask;
+    const std::uint32_t fMask = flutterMask;
+    std::uint32_t write = lineWrite;
+    std::uint32_t fWrite = flutterWrite;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const Vec4 position = Vec4::fill (t[i]);
+        const Vec4 gains = gainStart + gainDelta * position;
+        const Vec4 pans = panStart + panDelta * position;
+        const Vec4 walls = wallStart + wallDelta * position;
+        const Vec4 outs = outStart + outDelta * position;
+
+        // Direct sound and pavement reflection, dulled by the air along their paths.
+        ground0[write & gMask] = firL[i];
+        ground1[write & gMask] = firR[i];
+        const float groundL = groundRead.sum (i, ground0, gMask, write);
+        const float groundR = groundRead.sum (i, ground1, gMask, write);
+        path1 = path1 + (Vec4::of (inL[i], inR[i], groundL, groundR) - path1) * pathK;
+        path2 = path2 + (path1 - path2) * pathK;
+        const Vec4 paths = path2 * gains;
+        const Vec4 groundAndDirect = paths.high() + paths;
+
+        // The two facades reflect the mid signal; the blend moves toward the dull copy with the distance.
+        wall[write & wMask] = mid[i];
+        wallLP[write & wMask] = dullIn[i];
+        const Vec4 full = Vec4::of (nearFullRead.sum (i, wall, wMask, write),
+                                    farFullRead.sum (i, wall, wMask, write), 0.0f, 0.0f);
+        const Vec4 dull = Vec4::of (nearDullRead.sum (i, wallLP, wMask, write),
+                                    farDullRead.sum (i, wallLP, wMask, write), 0.0f, 0.0f);
+        wall1 = wall1 + ((full + (dull - full) * walls) - wall1) * wallK;
+        wall2 = wall2 + (wall1 - wall2) * wallK;
+        const Vec4 reflected = pans * (wall2 * walls.high()).pairs();
+        const Vec4 wallOut = (zero + reflected) + reflected.high();
+
+        write += 1;
+
+        // Flutter echo between the facades: eight lines, each dulled by its loop filter, fed back through a
+        // Householder reflection (orthogonal, so all the loss is in the filters).
+        Vec4 y[2];
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            const std::size_t n = 4 * g;
+            const Vec4 x = Vec4::of (flutter[n][(fWrite - flutterDelay[n]) & fMask],
+                                     flutter[n + 1][(fWrite - flutterDelay[n + 1]) & fMask],
+                                     flutter[n + 2][(fWrite - flutterDelay[n + 2]) & fMask],
+                                     flutter[n + 3][(fWrite - flutterDelay[n + 3]) & fMask]);
+            lp1[g] = lp1[g] + (x - lp1[g]) * fK[g];
+            lp2[g] = lp2[g] + (lp1[g] - lp2[g]) * fK[g];
+            y[g] = fB1[g] * fx1[g] + fB0[g] * lp2[g] - fA1[g] * fy1[g];
+            fx1[g] = lp2[g];
+            fy1[g] = y[g];
+        }
+        // [left, right, sum], each added line by line in order.
+        Vec4 flut = zero;
+        flut = flut + toOutputs[0] * y[0].broadcast<0>();
+        flut = flut + toOutputs[1] * y[0].broadcast<1>();
+        flut = flut + toOutputs[2] * y[0].broadcast<2>();
+        flut = flut + toOutputs[3] * y[0].broadcast<3>();
+        flut = flut + toOutputs[4] * y[1].broadcast<0>();
+        flut = flut + toOutputs[5] * y[1].broadcast<1>();
+        flut = flut + toOutputs[6] * y[1].broadcast<2>();
+        flut = flut + toOutputs[7] * y[1].broadcast<3>();
+
+        const Vec4 in = (outs.broadcast<2>() * Vec4::fill (mid[i]));
+        const Vec4 mix = quarter * flut.broadcast<2>();
+        alignas (16) float feedback[numFlutterLines];
+        for (std::size_t g = 0; g < 2; ++g)
+            (in * fIn[g] + (y[g] - mix)).store (feedback + 4 * g);
+        for (std::size_t n = 0; n < numFlutterLines; ++n)
+            flutter[n][fWrite & fMask] = feedback[n];
+        fWrite += 1;
+
+        // Output shelves (the bass lost with the distance) and the level that keeps the loudness matched.
+        const Vec4 sum = (groundAndDirect + wallOut) + flut;
+        const Vec4 low = lowB0 * sum + lowB1 * lowX - lowA1 * lowY;
+        lowX = sum;
+        lowY = low;
+        const Vec4 shelved = midB0 * low + midB1 * midX - midA1 * midY;
+        midX = low;
+        midY = shelved;
+        (outs * shelved).storePair (outL + i, outR + i);
+    }
+
+    alignas (16) float lanesOf[4][4];
+    path1.store (lanesOf[0]);
+    path2.store (lanesOf[1]);
+    directState = {lanesOf[0][0], lanesOf[1][0], lanesOf[0][1], lanesOf[1][1]};
+    groundState = {lanesOf[0][2], lanesOf[1][2], lanesOf[0][3], lanesOf[1][3]};
+    wall1.store (lanesOf[0]);
+    wall2.store (lanesOf[1]);
+    nearWallState = {lanesOf[0][0], lanesOf[1][0]};
+    farWallState = {lanesOf[0][1], lanesOf[1][1]};
+    lowX.store (lanesOf[0]);
+    lowY.store (lanesOf[1]);
+    midX.store (lanesOf[2]);
+    midY.store (lanesOf[3]);
+    lowShelfX1 = {lanesOf[0][0], lanesOf[0][1]};
+    lowShelfY1 = {lanesOf[1][0], lanesOf[1][1]};
+    midShelfX1 = {lanesOf[2][0], lanesOf[2][1]};
+    midShelfY1 = {lanesOf[3][0], lanesOf[3][1]};
+
+    alignas (16) float state[4][numFlutterLines];
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        lp1[g].store (state[0] + 4 * g);
+        lp2[g].store (state[1] + 4 * g);
+        fx1[g].store (state[2] + 4 * g);
+        fy1[g].store (state[3] + 4 * g);
+    }
+    for (std::size_t n = 0; n < numFlutterLines; ++n)
+        flutterState[n] = {state[0][n], state[1][n], state[2][n], state[3][n]};
+    lineWrite = write;
+    flutterWrite = fWrite;
 }
 
 //==============================================================================

@@ -233,6 +233,14 @@ private:
 
     void updateRamp();
 
+    // Renders count (at most one control block's) samples: t holds each sample's interpolation position.
+    void renderRun (const float* inputL, const float* inputR, const float* t, float* outL, float* outR,
+                    int count);
+    void runFir (const std::vector<float>& kernel, std::vector<float>& history, int write, const float* input,
+                 int count, int lanes, float* output);
+    // Runs are worked in groups of this many lanes.
+    static constexpr int runGroup = 8;
+
     // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
     // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
     Paths paths8 = computePaths (minDistance);
@@ -242,4 +250,6 @@ private:
     double tanMidShelf = 0.0;
     double paramsDistance = -1.0;
     Ramp ramp;
+    // Room for an FIR's history laid end to end with one run of input.
+    std::vector<float> firScratch;
 };

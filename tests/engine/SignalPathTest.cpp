@@ -1,5 +1,6 @@
 // What the engine does to audio: the impulse's paths, silence, mono input, block sizes, glide, state.
 #include "EngineTestSupport.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,67 @@ TEST_F (SignalPath, DullnessChoosesWhichWallLineIsHeard)
             EXPECT_LT (largest, 1e-6f) << c.distance;
     }
 }
+} // namespace
+
+namespace
+{
+// The engine renders in runs, arranged for speed; every sample must still come out exactly as the plain
+// per-sample path computes it, at every rate, with the distance gliding and jumping, in any block size.
+struct ModelCase
+{
+    double rate;
+    int inputs;
+    std::size_t blockSize;
+};
+
+class MatchesTheModel : public ::testing::TestWithParam<ModelCase>
+{
+    enginetest::ScopedFlushDenormals flush;
+};
+
+TEST_P (MatchesTheModel, SampleForSample)
+{
+    const auto& c = GetParam();
+    auto engine = preparedEngine (c.rate, 8.0);
+    auto modelEngine = engine;
+    enginetest::ReferenceModel model (modelEngine);
+
+    const std::size_t length = static_cast<std::size_t> (c.rate * 0.6);
+    Stereo a (noise (length, 31), noise (length, 32));
+    a.left[5] = 1.0f;
+    Stereo b = a;
+    const double targets[] = {80.0, 80.0, 12.0, 35.0, 35.0, 8.0, 60.0};
+    std::size_t step = 0;
+    for (std::size_t pos = 0; pos < length; pos += c.blockSize, ++step)
+    {
+        const double target = targets[(step / 40) % 7];
+        engine.targetDistance = target;
+        modelEngine.targetDistance = target;
+        const auto count = static_cast<int> (std::min (c.blockSize, length - pos));
+        float* ca[] = {a.left.data() + pos, a.right.data() + pos};
+        float* cb[] = {b.left.data() + pos, b.right.data() + pos};
+        engine.process (ca, c.inputs, count);
+        model.process (cb, c.inputs, count);
+    }
+    EXPECT_TRUE (sameBits (a.left, b.left));
+    EXPECT_TRUE (sameBits (a.right, b.right));
+
+    EXPECT_EQ (engine.lineWrite, modelEngine.lineWrite);
+    EXPECT_EQ (engine.flutterWrite, modelEngine.flutterWrite);
+    EXPECT_EQ (engine.hist4kWrite, modelEngine.hist4kWrite);
+    EXPECT_EQ (engine.hist2kWrite, modelEngine.hist2kWrite);
+    EXPECT_EQ (engine.controlPhase, modelEngine.controlPhase);
+    EXPECT_TRUE (sameBits (engine.hist4k[0], modelEngine.hist4k[0]));
+    EXPECT_TRUE (sameBits (engine.hist2k, modelEngine.hist2k));
+    EXPECT_TRUE (sameBits (engine.flutterLine[7], modelEngine.flutterLine[7]));
+    EXPECT_EQ (engine.flutterState[3].y1, modelEngine.flutterState[3].y1);
+    EXPECT_EQ (engine.midShelfY1[1], modelEngine.midShelfY1[1]);
+    EXPECT_EQ (engine.farWallState[1], modelEngine.farWallState[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
+                          ::testing::Values (ModelCase{48000, 2, 512}, ModelCase{48000, 2, 1},
+                                             ModelCase{48000, 1, 33}, ModelCase{44100, 2, 64},
+                                             ModelCase{96000, 2, 100}, ModelCase{22050, 1, 7},
+                                             ModelCase{192000, 2, 32}));
 } // namespace
