@@ -98,6 +98,10 @@ defs.append(f'''
   <stop offset="0.6" stop-color="{ACCENT}" stop-opacity="0.12"/>
   <stop offset="1" stop-color="{ACCENT}" stop-opacity="0"/>
 </radialGradient>
+<linearGradient id="shopGlow" x1="0" y1="170" x2="0" y2="300" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="{AMBER}" stop-opacity="0.85"/>
+  <stop offset="1" stop-color="{ACCENT}" stop-opacity="0.6"/>
+</linearGradient>
 <radialGradient id="vignette" cx="{VPX}" cy="300" r="520" gradientUnits="userSpaceOnUse">
   <stop offset="0.55" stop-color="{INK}" stop-opacity="0"/>
   <stop offset="1" stop-color="{INK}" stop-opacity="0.7"/>
@@ -133,6 +137,7 @@ def windows_on_wall(X, z0, z1, height, facing_left, lit_bias):
     step = (z1 - z0) / n
     for i in range(n):
         za, zb = z0 + step * i + step * 0.28, z0 + step * i + step * 0.72
+        zm = (za + zb) / 2
         for f in range(floors):
             y0 = 4.2 + f * 3.1
             y1 = y0 + 1.7
@@ -141,18 +146,32 @@ def windows_on_wall(X, z0, z1, height, facing_left, lit_bias):
             op = rng.uniform(0.75, 1.0) if lit else 0.85
             poly([P(X, za, y0), P(X, zb, y0), P(X, zb, y1), P(X, za, y1)], col, f'opacity="{op:.2f}"')
             if lit and rng.random() < 0.5:   # a curtain half drawn
-                poly([P(X, za, y0), P(X, (za + zb) / 2, y0), P(X, (za + zb) / 2, y1), P(X, za, y1)],
-                     ACCENT_DIM, 'opacity="0.55"')
+                poly([P(X, za, y0), P(X, zm, y0), P(X, zm, y1), P(X, za, y1)], ACCENT_DIM, 'opacity="0.55"')
+            k = F / zm
+            if k > 18:   # near enough to show the frame
+                w = max(0.5, 0.06 * k)
+                line(P(X, zm, y0), P(X, zm, y1), INK, w, 'opacity="0.8"')
+                line(P(X, za, y0 + 1.1), P(X, zb, y0 + 1.1), INK, w, 'opacity="0.8"')
+                poly([P(X, za, y0), P(X, zb, y0), P(X, zb, y1), P(X, za, y1)], "none",
+                     f'stroke="{INK}" stroke-width="{w:.2f}" stroke-linejoin="round"')
+                poly([P(X, za - 0.1, y0 - 0.15), P(X, zb + 0.1, y0 - 0.15), P(X, zb + 0.1, y0),
+                      P(X, za - 0.1, y0)], MUTED, 'opacity="0.55"')
 
 
 def wall_b(X, z0, z1, height, colour, lit_bias, shop=None):
     poly([P(X, z0), P(X, z1), P(X, z1, height), P(X, z0, height)], colour)
     # cornice
-    poly([P(X, z0, height), P(X, z1, height), P(X, z1, height - 0.35), P(X, z0, height - 0.35)], EDGE)
+    poly([P(X, z0, height), P(X, z1, height), P(X, z1, height - 0.25), P(X, z0, height - 0.25)], EDGE)
+    line(P(X, z0, height - 0.25), P(X, z1, height - 0.25), MUTED, max(0.5, 0.03 * F / z0), 'opacity="0.5"')
     windows_on_wall(X, z0, z1, height, X > 0, lit_bias)
     if shop:
         poly([P(X, z0 + 0.6, 0.3), P(X, z1 - 0.6, 0.3), P(X, z1 - 0.6, 2.7), P(X, z0 + 0.6, 2.7)], shop,
              'opacity="0.9"')
+        panes = max(2, int((z1 - z0 - 1.2) // 1.3))
+        for q in range(1, panes):
+            zq = z0 + 0.6 + (z1 - z0 - 1.2) * q / panes
+            line(P(X, zq, 0.3), P(X, zq, 2.7), INK, max(0.6, 0.07 * F / zq), 'opacity="0.6"')
+        line(P(X, z0 + 0.6, 0.3), P(X, z1 - 0.6, 0.3), MUTED, max(0.6, 0.06 * F / z1), 'opacity="0.7"')
         # awning
         side = -1 if X > 0 else 1
         poly([P(X, z0 + 0.4, 3.3), P(X, z1 - 0.4, 3.3), P(X + side * 1.1, z1 - 0.4, 2.8),
@@ -200,22 +219,13 @@ for (z0, z1, h, c, s) in reversed(left):
 for (z0, z1, h, c, s) in reversed(right):
     wall_b(XR_WALL, z0, z1, h, c, 0.5, s)
 
-# End walls where a taller building rises behind a lower, nearer one (they face us).
-for segs, X, sign in ((left, XL_WALL, -1), (right, XR_WALL, 1)):
-    for near, far in zip(segs, segs[1:]):
-        if far[2] > near[2]:
-            z = far[0]
-            poly([P(X, z, near[2] - 0.35), P(X + sign * 14, z, near[2] - 0.35), P(X + sign * 14, z, far[2]),
-                  P(X, z, far[2])], "#3a3531")
-            line(P(X, z, far[2]), P(X + sign * 14, z, far[2]), EDGE, 1)
-
 # The corner building across street A: its front faces us, receding gently to the right.
 za = ZA_FRONT
 hC = right[0][2]
 front = [PA(za, XR_WALL), PA(za, 14), PA(za, 14, hC), PA(za, XR_WALL, hC)]
 poly(front, SURFACE)
 # shop front with a lit window behind the far pavement
-poly([PA(za, 2.6, 0.35), PA(za, 6.4, 0.35), PA(za, 6.4, 2.8), PA(za, 2.6, 2.8)], AMBER, 'opacity="0.85"')
+poly([PA(za, 2.6, 0.35), PA(za, 6.4, 0.35), PA(za, 6.4, 2.8), PA(za, 2.6, 2.8)], "url(#shopGlow)")
 for xx in (3.55, 4.5, 5.45):
     line(PA(za, xx, 0.35), PA(za, xx, 2.8), ACCENT_DIM, 1.2)
 poly([PA(za, 2.4, 3.45), PA(za, 6.6, 3.45), PA(za - 1.0, 6.6, 2.95), PA(za - 1.0, 2.4, 2.95)], ACCENT_DIM)
