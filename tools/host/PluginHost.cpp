@@ -129,6 +129,12 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     juce::MidiBuffer midi;
     auto* parameter = findParameter (plugin, options.parameterName);
 
+    // The framework's LV2 host runs a bypassed block like any other unless its bypass parameter (the
+    // plug-in's "enabled" port) is set, so set it for the whole render, as a host's bypass switch does.
+    auto* bypass = plugin.getBypassParameter();
+    if (options.bypassed && bypass != nullptr)
+        bypass->setValueNotifyingHost (1.0f);
+
     size_t nextChange = 0;
     size_t nextSize = 0;
     for (int start = 0; start < totalSamples;)
@@ -156,6 +162,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
             output.copyFrom (channel, start, block, channel, 0, length);
         start += length;
     }
+    if (options.bypassed && bypass != nullptr)
+        bypass->setValueNotifyingHost (0.0f);
     return output;
 }
 } // namespace pluginhost

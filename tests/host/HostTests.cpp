@@ -1,0 +1,393 @@
+// The built plug-in files as a host sees them: loaded by path through the framework's own VST3 and
+// LV2 hosting classes, asked what they are, given state, and run at several rates in irregular blocks
+// with the distance automated. The audio must equal, sample for sample, the street engine driven
+// directly with the same input and the same distances.
+#include "PluginHost.h"
+#include "StreetEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+juce::File vst3Bundle()
+{
+    // .../Vardle.vst3/Contents/x86_64-linux/Vardle.so
+    return juce::File (VARDLE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File lv2Bundle()
+{
+    return juce::File (VARDLE_LV2_BINARY).getParentDirectory();
+}
+
+// The framework's LV2 hosting finds plug-ins by URI in ~/.lv2 and the system folders and ignores
+// LV2_PATH. A scratch home whose .lv2 holds only a link to the freshly built bundle makes sure the
+// tests load that bundle, not an installed copy.
+class ScratchHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("vardle-host-tests-" + juce::String (juce::Time::currentTimeMillis()));
+        home.getChildFile (".lv2").createDirectory();
+        lv2Bundle().createSymbolicLink (home.getChildFile (".lv2").getChildFile ("Vardle.lv2"), true);
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override { home.deleteRecursively (false); }
+
+private:
+    juce::File home;
+};
+
+[[maybe_unused]] auto* const scratchHome = ::testing::AddGlobalTestEnvironment (new ScratchHome);
+
+struct Format
+{
+    const char* name;
+    std::function<juce::File()> bundle;
+};
+
+class Hosted : public ::testing::TestWithParam<Format>
+{
+protected:
+    static void SetUpTestSuite() { formats = pluginhost::makeFormatManager(); }
+    static void TearDownTestSuite() { formats.reset(); }
+
+    bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
+
+    juce::PluginDescription describe()
+    {
+        juce::PluginDescription description;
+        juce::String error;
+        EXPECT_TRUE (
+            pluginhost::describe (*formats, GetParam().bundle().getFullPathName(), description, error))
+            << error;
+        return description;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 1024)
+    {
+        juce::String error;
+        auto instance = pluginhost::load (*formats, describe(), rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter& distanceOf (juce::AudioProcessor& plugin)
+    {
+        auto* parameter = pluginhost::findParameter (plugin, "Distance");
+        if (parameter == nullptr)
+            throw std::runtime_error ("no Distance parameter");
+        return *parameter;
+    }
+
+    // The distance in metres that the plug-in takes from a hosted parameter value. A VST3 host
+    // speaks the plug-in's own normalised scale (8 x 10^x); an LV2 host sends plain metres on a
+    // linear scale over the declared range, which the plug-in maps onto its scale and back.
+    float metresFor (float hostedValue) const
+    {
+        const auto fromNormalised = [] (float x)
+        { return std::pow (10.0f, juce::jlimit (0.0f, 1.0f, x)) * 8.0f; };
+        if (isVst3())
+            return juce::jlimit (8.0f, 80.0f, fromNormalised (hostedValue));
+        const auto plain = juce::NormalisableRange<float> (8.0f, 80.0f).convertFrom0to1 (hostedValue);
+        const auto held = juce::jlimit (8.0f, 80.0f, plain);
+        return juce::jlimit (8.0f, 80.0f, fromNormalised (std::log (held / 8.0f) / std::log (10.0f)));
+    }
+
+    static void processSilence (juce::AudioPluginInstance& plugin, int samples = 256)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumInputChannels()), samples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
+    static inline std::unique_ptr<juce::AudioPluginFormatManager> formats;
+};
+
+TEST_P (Hosted, DescribesItselfAsVardle)
+{
+    const auto description = describe();
+    EXPECT_EQ (description.name, "Vardle");
+    EXPECT_EQ (description.manufacturerName, "Quorrin");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    if (isVst3())
+    {
+        EXPECT_EQ (description.version, VARDLE_EXPECTED_VERSION);
+        EXPECT_EQ (description.category, "Fx");
+    }
+    else
+    {
+        // LV2 plug-ins are known by their URI; the version lives in the bundle's description
+        // (checked with lv2info in the LV2 tools test), which the framework's host does not read.
+        EXPECT_EQ (description.fileOrIdentifier, VARDLE_EXPECTED_LV2_URI);
+    }
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Vardle");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    // LV2 has no notion of a tail; the VST3 client reports the processor's.
+    if (isVst3())
+    {
+        EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 3.0);
+    }
+}
+
+TEST_P (Hosted, HasStereoBusesAndAcceptsMonoOrStereoIntoStereo)
+{
+    // Asked before the plug-in is prepared: a running VST3 instance is not asked at all.
+    juce::String error;
+    auto plugin = formats->createPluginInstance (describe(), 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (
+        layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (
+        layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (
+        layout (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
+    // The LV2 file has fixed stereo ports; a VST3 host may switch the input to mono.
+    if (isVst3())
+    {
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (
+            layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    }
+}
+
+TEST_P (Hosted, OffersOneProgramNamedDefault)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    if (!isVst3())
+    {
+        // The LV2 client publishes the program as a preset.
+        EXPECT_EQ (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getProgramName (0), "Default");
+        return;
+    }
+    // The framework's VST3 host lists programs only through a program-change parameter, which a
+    // single program does not get; ask the component's program list directly, as other hosts do.
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**)&units),
+               Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list{};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name{};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (
+        juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
+        "Default");
+    units->release();
+}
+
+TEST_P (Hosted, ShowsTheDistanceParameter)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto& distance = distanceOf (*plugin);
+    EXPECT_EQ (distance.getName (100), "Distance");
+    EXPECT_TRUE (distance.isAutomatable());
+    if (isVst3())
+    {
+        EXPECT_EQ (distance.getLabel(), "m");
+        EXPECT_NEAR (distance.getDefaultValue(), 0.30103f, 1e-5f);
+        EXPECT_NEAR (distance.getValue(), 0.30103f, 1e-5f);
+        EXPECT_EQ (distance.getCurrentValueAsText(), "16 m");
+        EXPECT_EQ (distance.getText (0.0f, 100), "8.0 m");
+        EXPECT_EQ (distance.getText (0.0413927f, 100), "8.8 m");
+        EXPECT_EQ (distance.getText (0.5f, 100), "25 m");
+        EXPECT_EQ (distance.getText (1.0f, 100), "80 m");
+        EXPECT_NEAR (distance.getValueForText ("40 m"), 0.69897f, 1e-5f);
+        EXPECT_NEAR (distance.getValueForText ("-20"), 0.39794f, 1e-5f);
+        EXPECT_EQ (distance.getValueForText ("far"), 0.0f);
+    }
+    else
+    {
+        // LV2 declares plain metres with their range and default; texts are the host's own.
+        EXPECT_NEAR (distance.getDefaultValue(), (16.0f - 8.0f) / 72.0f, 1e-6f);
+        EXPECT_NEAR (distance.getValue(), (16.0f - 8.0f) / 72.0f, 1e-6f);
+        EXPECT_NEAR (distance.getValueForText ("40"), (40.0f - 8.0f) / 72.0f, 1e-6f);
+    }
+}
+
+TEST_P (Hosted, StateOfOneInstanceRestoresAnother)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    pluginhost::setParameterFromText (distanceOf (*first), "40");
+    processSilence (*first);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    second->setStateInformation (state.getData(), (int)state.getSize());
+    processSilence (*second);
+    EXPECT_NEAR (distanceOf (*second).getValue(), distanceOf (*first).getValue(), 1e-6f);
+    EXPECT_NE (distanceOf (*second).getValue(), distanceOf (*second).getDefaultValue());
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, state);
+}
+
+juce::AudioBuffer<float> phrase (double rate, int samples)
+{
+    // Plucked-like bursts with different left and right, so the stereo paths are exercised.
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::Random random (42);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = (double)(i % (int)(rate * 0.25)) / rate;
+            const auto envelope = std::exp (-t * (channel == 0 ? 9.0 : 14.0));
+            const auto tone =
+                std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 220.0 : 331.0) * t);
+            buffer.setSample (channel, i,
+                              (float)(0.4 * envelope * tone) + 0.02f * (random.nextFloat() - 0.5f));
+        }
+    return buffer;
+}
+
+struct RenderCase
+{
+    double rate;
+};
+
+class HostedRender : public Hosted
+{
+};
+
+TEST_P (HostedRender, EqualsTheEngineDrivenDirectlyAtEveryRate)
+{
+    const std::vector<int> sizes{1, 7, 64, 333, 1024, 31, 32, 33, 500, 2, 999, 128};
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        auto plugin = load (rate, 1024);
+        ASSERT_NE (plugin, nullptr);
+        auto& distance = distanceOf (*plugin);
+        const int total = (int)(rate * 1.2);
+        const auto input = phrase (rate, total);
+
+        // Automation: change points in samples, as the texts a user would type.
+        const std::vector<pluginhost::ParameterChange> changes{{(int)(rate * 0.25), "40"},
+                                                               {(int)(rate * 0.5), "8.5"},
+                                                               {(int)(rate * 0.7), "80"},
+                                                               {(int)(rate * 0.95), "12.5"}};
+        pluginhost::RenderOptions options;
+        options.blockSizes = sizes;
+        options.changes = changes;
+
+        // The reference: the engine, prepared the same way, given the same distance before each block.
+        // The distance each change gives is the one the host's parameter value stands for.
+        std::vector<float> metresAfterChange;
+        for (const auto& change : changes)
+            metresAfterChange.push_back (metresFor (distance.getValueForText (change.text)));
+
+        const auto hosted = pluginhost::render (*plugin, input, options);
+
+        juce::ScopedNoDenormals noDenormals;
+        StreetEngine engine;
+        engine.prepare (rate);
+        float target = metresFor (distance.getDefaultValue());
+        engine.setDistance ((double)target);
+        juce::AudioBuffer<float> reference (input);
+        size_t nextChange = 0, nextSize = 0;
+        for (int start = 0; start < total;)
+        {
+            const int length = juce::jmin (sizes[nextSize], total - start);
+            nextSize = (nextSize + 1) % sizes.size();
+            while (nextChange < changes.size() && changes[nextChange].sample <= start)
+                target = metresAfterChange[nextChange++];
+            float* channels[] = {reference.getWritePointer (0, start), reference.getWritePointer (1, start)};
+            engine.targetDistance = juce::jlimit (8.0, 80.0, (double)target);
+            engine.process (channels, 2, length);
+            start += length;
+        }
+
+        int firstDifference = -1;
+        for (int i = 0; i < total && firstDifference < 0; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                ASSERT_TRUE (std::isfinite (hosted.getSample (channel, i))) << "sample " << i;
+                if (hosted.getSample (channel, i) != reference.getSample (channel, i))
+                    firstDifference = i;
+            }
+        EXPECT_EQ (firstDifference, -1)
+            << "hosted " << hosted.getSample (0, std::max (0, firstDifference)) << " reference "
+            << reference.getSample (0, std::max (0, firstDifference));
+        // The automation really moved the sound: after the first change the output differs from a
+        // render that stays at the default distance.
+        auto still = load (rate, 1024);
+        pluginhost::RenderOptions unmoved;
+        unmoved.blockSizes = sizes;
+        const auto atDefault = pluginhost::render (*still, input, unmoved);
+        const int from = (int)(rate * 0.3);
+        float largest = 0.0f;
+        for (int i = from; i < total; ++i)
+            largest = std::max (largest, std::abs (hosted.getSample (0, i) - atDefault.getSample (0, i)));
+        EXPECT_GT (largest, 1e-3f);
+        for (int i = 0; i < changes.front().sample; ++i)
+            ASSERT_EQ (hosted.getSample (0, i), atDefault.getSample (0, i)) << i;
+    }
+}
+
+TEST_P (HostedRender, BypassPassesTheInputThrough)
+{
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto input = phrase (48000.0, 24000);
+    pluginhost::RenderOptions options;
+    options.blockSizes = {512, 77, 300};
+    options.bypassed = true;
+    const auto output = pluginhost::render (*plugin, input, options);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << channel << ", " << i;
+}
+
+const auto formatsUnderTest = ::testing::Values (Format{"VST3", vst3Bundle}, Format{"LV2", lv2Bundle});
+const auto formatName = [] (const auto& info) { return std::string (info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P (Files, Hosted, formatsUnderTest, formatName);
+INSTANTIATE_TEST_SUITE_P (Files, HostedRender, formatsUnderTest, formatName);
+} // namespace
