@@ -27,7 +27,7 @@ public:
         The empty path gives the newest layer's whole object. */
     juce::var get (const juce::String& path) const;
 
-    /** "layout." + name as a rectangle when it is an array of at least four numbers, else the
+    /** "layout." + name as a rectangle when it is an array of at least four elements, else the
         fallback. Values are used as they are: not rounded, not limited. */
     juce::Rectangle<float> rect (const juce::String& name, juce::Rectangle<float> fallback) const;
 
