@@ -140,4 +140,80 @@ public:
     int count = 0;
 };
 
+/** A window that opens nothing: a component on it is showing and reachable by pointer events
+    that the test sends through the peer, as the operating system would. */
+class HeadlessPeer : public juce::ComponentPeer
+{
+public:
+    using juce::ComponentPeer::ComponentPeer;
+
+    void* getNativeHandle() const override { return (void*)this; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override
+    {
+        return p + bounds.getPosition().toFloat();
+    }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override
+    {
+        return p - bounds.getPosition().toFloat();
+    }
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void repaint (const juce::Rectangle<int>&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return {}; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+    /** Moves the mouse pointer to a point in the window. */
+    void movePointer (juce::Point<float> p)
+    {
+        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
+                          juce::Time::currentTimeMillis());
+    }
+
+private:
+    juce::Rectangle<int> bounds;
+};
+
+/** A top-level component on a HeadlessPeer, holding the component under test. */
+class HeadlessWindow : public juce::Component
+{
+public:
+    explicit HeadlessWindow (juce::Component& content)
+    {
+        setSize (content.getRight() + 20, content.getBottom() + 20);
+        addAndMakeVisible (content);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HeadlessWindow() override
+    {
+        removeFromDesktop();
+        removeAllChildren(); // the content belongs to the test
+    }
+
+    HeadlessPeer& peer() { return *static_cast<HeadlessPeer*> (getPeer()); }
+
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
+    {
+        return new HeadlessPeer (*this, styleFlags);
+    }
+};
+
 } // namespace orv::frametest

@@ -253,6 +253,40 @@ TEST_F (KnobTest, ValueWindowShowsOnHoverAndFollowsTheValue)
     EXPECT_FALSE (knob.getValueWindow().isVisible()) << "no pointer is over the knob any more";
 }
 
+TEST_F (KnobTest, WindowStaysUpWhileThePointerMovesBetweenLabelAndSlider)
+{
+    loadArt (false); // no panel art: the label strip stays
+    knob.setArt (&art.set, "knob");
+    knob.setBounds (10, 10, 100, 118);
+    orv::frametest::HeadlessWindow window (knob);
+    auto& peer = window.peer();
+
+    peer.movePointer ({150.0f, 150.0f});
+    EXPECT_FALSE (knob.getValueWindow().isVisible());
+
+    peer.movePointer ({60.0f, 15.0f}); // the label strip, which takes no clicks: the knob itself
+    EXPECT_TRUE (knob.getValueWindow().isVisible());
+    EXPECT_EQ (knob.getValueWindow().getText(), "2.5 u");
+
+    // Leaving the label for the slider and back stays inside the knob: the window never blinks.
+    struct VisibilityCounter : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component&) override { ++changes; }
+        int changes = 0;
+    } counter;
+    auto& valueWindow = const_cast<orv::ValueWindow&> (knob.getValueWindow());
+    valueWindow.addComponentListener (&counter);
+    peer.movePointer ({60.0f, 60.0f});
+    peer.movePointer ({60.0f, 15.0f});
+    peer.movePointer ({60.0f, 60.0f});
+    valueWindow.removeComponentListener (&counter);
+    EXPECT_TRUE (knob.getValueWindow().isVisible());
+    EXPECT_EQ (counter.changes, 0);
+
+    peer.movePointer ({125.0f, 60.0f}); // out of the knob
+    EXPECT_FALSE (knob.getValueWindow().isVisible());
+}
+
 TEST_F (KnobTest, HoverDoesNothingWithoutKnobArt)
 {
     knob.setShowValueOnHover (true); // before any art: stays disarmed
