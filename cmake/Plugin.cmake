@@ -33,3 +33,7 @@ list(TRANSFORM VARDLE_JUCE_MODULES PREPEND juce:: OUTPUT_VARIABLE _vardle_plugin
 target_link_libraries(Vardle
     PRIVATE ${_vardle_plugin_libs} ${_vardle_plugin_juce}
     PUBLIC vardle_juce_config juce::juce_recommended_lto_flags)
+# The framework's plain -flto links serially; let the link-time optimiser use the machine's cores.
+if(NOT MSVC)
+    target_link_libraries(Vardle PUBLIC $<$<CONFIG:Release>:-flto=auto>)
+endif()
