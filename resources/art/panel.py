@@ -315,6 +315,13 @@ for k in range(-24, 16):
     a = a_line(kerb_in, x0)
     line(P(*a), P(x0, max(0.35, 0.8 + x0 / A_DIR)), SURFACE, 1.0, 'opacity="0.8"')
 
+# Light from a lamp behind us falls across our pavement around the slit.
+out.append(f'<ellipse cx="505" cy="425" rx="260" ry="70" fill="url(#pool)" opacity="0.8"/>')
+# A few slabs worn lighter than the rest.
+for (za0, x0) in ((5.0, -1.65), (3.9, 1.1), (4.45, -3.3), (2.8, 0.0), (5.55, 2.75)):
+    poly([PA(za0, x0), PA(za0, x0 + 0.55), PA(za0 - 0.55, x0 + 0.55), PA(za0 - 0.55, x0)], PAPER,
+         'opacity="0.035"')
+
 # The slit: a worn brass plate let into our pavement, its dark mouth on the far side of the slit line,
 # so the paper seems to come up out of it toward us.
 ZA_SLIT = 6.117

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Composes the street as the editor paints it: the panel, the musician placed along the street and the
-paper tab scaled toward the vanishing point and clipped at the slit, for 8 m, halfway and 80 m.
+"""Composes the street as the editor paints it: the panel, the musician placed along the street, the paper
+tab scaled toward the vanishing point and clipped at the slit, and the logo badge, for 8 m, halfway and 80 m.
 
 Usage: preview.py RESOURCES_DIR OUT_DIR. Writes OUT_DIR/preview-8m.png, -mid.png and -80m.png at 2x.
 """
@@ -62,6 +62,7 @@ def tab_clip():
 
 
 panel, vardle, tab = data_uri("panel@3x.png"), data_uri("vardle@3x.png"), data_uri("tab@3x.png")
+logo, lr = data_uri("logo@3x.png"), layout["logo"]
 vr, tr = layout["vardle"], layout["tab"]
 for label, t, bob in (("8m", 0.0, 0.0), ("mid", 0.5, 1.5), ("80m", 1.0, -1.5)):
     svg = f'''<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
@@ -74,6 +75,7 @@ for label, t, bob in (("8m", 0.0, 0.0), ("mid", 0.5, 1.5), ("80m", 1.0, -1.5)):
     <image x="{tr[0]}" y="{tr[1]}" width="{tr[2]}" height="{tr[3]}" xlink:href="{tab}"
            preserveAspectRatio="none" transform="{tab_transform(t)}"/>
   </g>
+  <image x="{lr[0]}" y="{lr[1]}" width="{lr[2]}" height="{lr[3]}" xlink:href="{logo}" preserveAspectRatio="none"/>
 </svg>
 '''
     svg_path = os.path.join(out_dir, f"preview-{label}.svg")
