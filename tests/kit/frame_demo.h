@@ -186,6 +186,17 @@ public:
                           juce::Time::currentTimeMillis());
     }
 
+    /** Presses and releases the left button at a point in the window. */
+    void click (juce::Point<float> p)
+    {
+        movePointer (p);
+        const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, down, 0.0f, 0.0f,
+                          juce::Time::currentTimeMillis());
+        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
+                          juce::Time::currentTimeMillis());
+    }
+
 private:
     juce::Rectangle<int> bounds;
 };

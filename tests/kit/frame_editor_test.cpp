@@ -307,6 +307,35 @@ TEST (Frame, AboutPanelIsMadeOnceClosedResizedWhileHiddenAndShownAgainInFront)
     editor.removeChildComponent (&lateControl);
 }
 
+TEST (Frame, ClicksOpenThePanelWhichTakesEveryClickUntilClosed)
+{
+    Resources resources;
+    resources.addPng ("logo1x_png", solidImage (8, 8, juce::Colours::red));
+    DemoProcessor processor;
+    DemoEditor editor (processor, resources.source());
+    orv::frametest::HeadlessWindow window (editor);
+    auto& peer = window.peer();
+
+    peer.click ({696.0f, 15.0f}); // the badge, (684, 3, 24, 24)
+    auto* panel = editor.getAboutPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+
+    // Over the knob, the panel answers.
+    const auto knobCentre = editor.knob.getBounds().getCentre();
+    EXPECT_TRUE (panel->isParentOf (editor.getComponentAt (knobCentre)) ||
+                 editor.getComponentAt (knobCentre) == panel);
+
+    const auto close = panel->getCloseButton().getBounds().getCentre().toFloat();
+    peer.click (close);
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_TRUE (editor.knob.isParentOf (editor.getComponentAt (knobCentre)));
+
+    peer.click ({696.0f, 15.0f});
+    EXPECT_EQ (editor.getAboutPanel(), panel);
+    EXPECT_TRUE (panel->isVisible());
+}
+
 //==============================================================================
 TEST (Frame, OpenFramesShareOneArtCacheAndTheLastToCloseFreesIt)
 {
