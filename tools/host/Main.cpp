@@ -23,15 +23,25 @@ int fail (const juce::String& message)
 
 void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
 {
-    std::cout << "name: " << description.name << "\nmaker: " << description.manufacturerName
-              << "\nversion: " << description.version << "\nformat: " << description.pluginFormatName
-              << "\ncategory: " << description.category << "\ninputs: " << plugin.getTotalNumInputChannels()
+    const bool isVst3 = description.pluginFormatName == "VST3";
+    std::cout << "name: " << description.name << "\nmaker: " << description.manufacturerName << "\n";
+    // What each format carries: LV2 names no version to the framework's host and has no tail, and
+    // the framework's VST3 host counts programs only when there is more than one.
+    if (description.version.isNotEmpty())
+        std::cout << "version: " << description.version << "\n";
+    std::cout << "format: " << description.pluginFormatName << " (" << description.fileOrIdentifier << ")\n";
+    if (isVst3)
+        std::cout << "category: " << description.category << "\n";
+    std::cout << "inputs: " << plugin.getTotalNumInputChannels()
               << "\noutputs: " << plugin.getTotalNumOutputChannels()
-              << "\nlatency: " << plugin.getLatencySamples() << "\ntail: " << plugin.getTailLengthSeconds()
-              << "\nprograms: " << plugin.getNumPrograms() << "\n";
+              << "\nlatency: " << plugin.getLatencySamples() << " samples\n";
+    if (isVst3)
+        std::cout << "tail: " << plugin.getTailLengthSeconds() << " s\n";
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        std::cout << "program " << i << ": " << plugin.getProgramName (i) << "\n";
     for (auto* parameter : plugin.getParameters())
-        std::cout << "parameter: " << parameter->getName (100) << " [" << parameter->getLabel()
-                  << "] = " << parameter->getCurrentValueAsText() << "\n";
+        std::cout << "parameter: " << parameter->getName (100) << " = " << parameter->getCurrentValueAsText()
+                  << "\n";
 }
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
