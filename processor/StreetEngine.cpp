@@ -215,6 +215,7 @@ void StreetEngine::prepare (double newSampleRate)
         line.assign (flutterLength, 0.0f);
     flutterMask = flutterLength - 1;
     flutterWrite = 0;
+    shortestFlutter = std::min (controlBlockSize, *std::min_element (flutterLen.begin(), flutterLen.end()));
 
     firScratch.assign (std::max (kernel4k.size(), kernel2k.size()) + controlBlockSize, 0.0f);
 
@@ -271,7 +272,13 @@ void StreetEngine::reset()
 void StreetEngine::controlStep()
 {
     // The owner keeps the target within 8..80; the clamp only keeps a stray NaN out of the glide state.
-    smoothedLogDistance += (std::log (clampDistance (targetDistance)) - smoothedLogDistance) * glideK;
+    const double target = clampDistance (targetDistance);
+    if (target != logTarget)
+    {
+        logTarget = target;
+        logOfTarget = std::log (target);
+    }
+    smoothedLogDistance += (logOfTarget - smoothedLogDistance) * glideK;
     fromParams = toParams;
 
     // Once the glide has settled the distance repeats exactly, and so would the control point.
@@ -329,7 +336,9 @@ void StreetEngine::process (float* const* channels, int numInputChannels, int nu
         if (controlPhase == 0)
             controlStep();
 
-        const int count = std::min (controlBlockSize - controlPhase, numSamples - pos);
+        // A run never outlasts the shortest flutter line, so that the lines can be read for the whole run
+        // before it and written after it.
+        const int count = std::min ({controlBlockSize - controlPhase, numSamples - pos, shortestFlutter});
         renderRun (left + pos, rightIn + pos, positions.data() + controlPhase, left + pos, right + pos,
                    count);
         controlPhase = (controlPhase + count) % controlBlockSize;
@@ -517,12 +526,40 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         toOutputs[n] = Vec4::of (outSignL[n], outSignR[n], 1.0f, 0.0f);
     const Vec4 quarter = Vec4::fill (0.25f);
 
-    float* flutter[numFlutterLines];
-    std::uint32_t flutterDelay[numFlutterLines];
+    // The flutter lines are read at least a run's length back, so this run's reads all come from before
+    // it and its writes can wait until it ends. Both are kept sample by sample, eight lines side by side.
+    alignas (16) float flutterIn[N][numFlutterLines], flutterOut[N][numFlutterLines];
+    const std::uint32_t flutterLength = flutterMask + 1;
+    std::uint32_t readStart[numFlutterLines];
     for (std::size_t n = 0; n < numFlutterLines; ++n)
+        readStart[n] = (flutterWrite - static_cast<std::uint32_t> (flutterLen[n])) & flutterMask;
+    for (std::size_t g = 0; g < 2; ++g)
     {
-        flutter[n] = flutterLine[n].data();
-        flutterDelay[n] = static_cast<std::uint32_t> (flutterLen[n]);
+        const std::size_t n = 4 * g;
+        const float* const line[] = {flutterLine[n].data(), flutterLine[n + 1].data(),
+                                     flutterLine[n + 2].data(), flutterLine[n + 3].data()};
+        const std::uint32_t longest =
+            std::max ({readStart[n], readStart[n + 1], readStart[n + 2], readStart[n + 3]});
+        int i = 0;
+        if (longest + static_cast<std::uint32_t> (lanes) <= flutterLength) // no line wraps within the run
+        {
+            for (; i < lanes; i += 4)
+            {
+                Vec4 a = Vec4::load (line[0] + readStart[n] + i),
+                     b = Vec4::load (line[1] + readStart[n + 1] + i),
+                     c = Vec4::load (line[2] + readStart[n + 2] + i),
+                     d = Vec4::load (line[3] + readStart[n + 3] + i);
+                Vec4::transpose (a, b, c, d);
+                a.store (flutterIn[i] + n);
+                b.store (flutterIn[i + 1] + n);
+                c.store (flutterIn[i + 2] + n);
+                d.store (flutterIn[i + 3] + n);
+            }
+        }
+        for (; i < count; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                flutterIn[i][n + k] =
+                    line[k][(readStart[n + k] + static_cast<std::uint32_t> (i)) & flutterMask];
     }
 
     float* const ground0 = groundLine[0].data();
@@ -531,9 +568,7 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
     float* const wallLP = wallLineLP.data();
     const std::uint32_t gMask = groundMask;
     const std::uint32_t wMask = wallMask;
-    const std::uint32_t fMask = flutterMask;
     std::uint32_t write = lineWrite;
-    std::uint32_t fWrite = flutterWrite;
 
     for (int i = 0; i < count; ++i)
     {
@@ -572,11 +607,7 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         Vec4 y[2];
         for (std::size_t g = 0; g < 2; ++g)
         {
-            const std::size_t n = 4 * g;
-            const Vec4 x = Vec4::of (flutter[n][(fWrite - flutterDelay[n]) & fMask],
-                                     flutter[n + 1][(fWrite - flutterDelay[n + 1]) & fMask],
-                                     flutter[n + 2][(fWrite - flutterDelay[n + 2]) & fMask],
-                                     flutter[n + 3][(fWrite - flutterDelay[n + 3]) & fMask]);
+            const Vec4 x = Vec4::load (flutterIn[i] + 4 * g);
             lp1[g] = lp1[g] + (x - lp1[g]) * fK[g];
             lp2[g] = lp2[g] + (lp1[g] - lp2[g]) * fK[g];
             y[g] = fB1[g] * fx1[g] + fB0[g] * lp2[g] - fA1[g] * fy1[g];
@@ -596,12 +627,8 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
 
         const Vec4 in = (outs.broadcast<2>() * Vec4::fill (mid[i]));
         const Vec4 mix = quarter * flut.broadcast<2>();
-        alignas (16) float feedback[numFlutterLines];
         for (std::size_t g = 0; g < 2; ++g)
-            (in * fIn[g] + (y[g] - mix)).store (feedback + 4 * g);
-        for (std::size_t n = 0; n < numFlutterLines; ++n)
-            flutter[n][fWrite & fMask] = feedback[n];
-        fWrite += 1;
+            (in * fIn[g] + (y[g] - mix)).store (flutterOut[i] + 4 * g);
 
         // Output shelves (the bass lost with the distance) and the level that keeps the loudness matched.
         const Vec4 sum = (groundAndDirect + wallOut) + flut;
@@ -643,7 +670,36 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
     for (std::size_t n = 0; n < numFlutterLines; ++n)
         flutterState[n] = {state[0][n], state[1][n], state[2][n], state[3][n]};
     lineWrite = write;
-    flutterWrite = fWrite;
+
+    const std::uint32_t writeStart = flutterWrite & flutterMask;
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        const std::size_t n = 4 * g;
+        float* const line[] = {flutterLine[n].data() + writeStart, flutterLine[n + 1].data() + writeStart,
+                               flutterLine[n + 2].data() + writeStart,
+                               flutterLine[n + 3].data() + writeStart};
+        int i = 0;
+        if (writeStart + static_cast<std::uint32_t> (count) <= flutterLength)
+        {
+            for (; i + 4 <= count; i += 4)
+            {
+                Vec4 a = Vec4::load (flutterOut[i] + n), b = Vec4::load (flutterOut[i + 1] + n),
+                     c = Vec4::load (flutterOut[i + 2] + n), d = Vec4::load (flutterOut[i + 3] + n);
+                Vec4::transpose (a, b, c, d);
+                a.store (line[0] + i);
+                b.store (line[1] + i);
+                c.store (line[2] + i);
+                d.store (line[3] + i);
+            }
+        }
+        for (; i < count; ++i)
+        {
+            const std::uint32_t at = (writeStart + static_cast<std::uint32_t> (i)) & flutterMask;
+            for (std::size_t k = 0; k < 4; ++k)
+                flutterLine[n + k][at] = flutterOut[i][n + k];
+        }
+    }
+    flutterWrite += static_cast<std::uint32_t> (count);
 }
 
 //==============================================================================
@@ -679,7 +735,11 @@ StreetEngine::Params StreetEngine::computeParams (double distance) const
     // The ground lines hold the signal after the 4 kHz FIR, which already delays it by half4k samples.
     r.groundDelay = static_cast<float> (std::max ((p.ground - p.direct) * sr / c - half4k, 1.0));
 
-    const double h = std::clamp (std::log (dc / 25.0) / std::log (2.0), 0.0, 1.0);
+    // Below 25 m the logarithm is not positive and from 50 m on its ratio is at least 1, so the clamp
+    // decides there without it.
+    const double h = dc <= 25.0   ? 0.0
+                     : dc >= 50.0 ? 1.0
+                                  : std::clamp (std::log (dc / 25.0) / std::log (2.0), 0.0, 1.0);
     const double dullness = (3.0 - 2.0 * h) * (h * h);
     r.dullness = static_cast<float> (dullness);
 

@@ -249,6 +249,11 @@ private:
     double tanLowShelf = 0.0;
     double tanMidShelf = 0.0;
     double paramsDistance = -1.0;
+    // The longest run the block loop hands to renderRun: a control block, or the shortest flutter line.
+    int shortestFlutter = controlBlockSize;
+    // The last target the glide saw, and its logarithm.
+    double logTarget = -1.0;
+    double logOfTarget = 0.0;
     Ramp ramp;
     // Room for an FIR's history laid end to end with one run of input.
     std::vector<float> firScratch;

@@ -52,6 +52,9 @@ struct Vec4
         _mm_store_ss (a, v);
         _mm_store_ss (b, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
     }
+
+    // Rows become columns.
+    static void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 };
 #else
 struct Vec4
@@ -124,6 +127,18 @@ struct Vec4
     {
         *a = v[0];
         *b = v[1];
+    }
+
+    static void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d)
+    {
+        Vec4* rows[] = {&a, &b, &c, &d};
+        for (int r = 0; r < 4; ++r)
+            for (int k = r + 1; k < 4; ++k)
+            {
+                const float t = rows[r]->v[k];
+                rows[r]->v[k] = rows[k]->v[r];
+                rows[k]->v[r] = t;
+            }
     }
 };
 #endif
