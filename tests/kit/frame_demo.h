@@ -141,7 +141,9 @@ public:
 };
 
 /** A window that opens nothing: a component on it is showing and reachable by pointer events
-    that the test sends through the peer, as the operating system would. */
+    that the test sends through the peer, as the operating system would. Keep the pointer over
+    components with the normal cursor: showing any other addresses a window that does not exist,
+    which ends the process when a display is connected. */
 class HeadlessPeer : public juce::ComponentPeer
 {
 public:
@@ -182,17 +184,6 @@ public:
     /** Moves the mouse pointer to a point in the window. */
     void movePointer (juce::Point<float> p)
     {
-        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
-                          juce::Time::currentTimeMillis());
-    }
-
-    /** Presses and releases the left button at a point in the window. */
-    void click (juce::Point<float> p)
-    {
-        movePointer (p);
-        const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, down, 0.0f, 0.0f,
-                          juce::Time::currentTimeMillis());
         handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
                           juce::Time::currentTimeMillis());
     }

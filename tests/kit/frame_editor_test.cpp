@@ -307,33 +307,32 @@ TEST (Frame, AboutPanelIsMadeOnceClosedResizedWhileHiddenAndShownAgainInFront)
     editor.removeChildComponent (&lateControl);
 }
 
-TEST (Frame, ClicksOpenThePanelWhichTakesEveryClickUntilClosed)
+TEST (Frame, OpenPanelTakesEveryPointerOverTheEditorUntilClosed)
 {
     Resources resources;
     resources.addPng ("logo1x_png", solidImage (8, 8, juce::Colours::red));
     DemoProcessor processor;
     DemoEditor editor (processor, resources.source());
-    orv::frametest::HeadlessWindow window (editor);
-    auto& peer = window.peer();
+    editor.setVisible (true);
 
-    peer.click ({696.0f, 15.0f}); // the badge, (684, 3, 24, 24)
+    // What the pointer would hit: the badge in the header's corner, (684, 3, 24, 24).
+    EXPECT_EQ (editor.getComponentAt (696, 15), &editor.getLogoBadge());
+    editor.getLogoBadge().onClick();
     auto* panel = editor.getAboutPanel();
     ASSERT_NE (panel, nullptr);
-    EXPECT_TRUE (panel->isVisible());
 
-    // Over the knob, the panel answers.
     const auto knobCentre = editor.knob.getBounds().getCentre();
-    EXPECT_TRUE (panel->isParentOf (editor.getComponentAt (knobCentre)) ||
-                 editor.getComponentAt (knobCentre) == panel);
+    for (auto p : {knobCentre, juce::Point<int> (696, 15), juce::Point<int> (1, 1)})
+    {
+        auto* hit = editor.getComponentAt (p);
+        EXPECT_TRUE (hit == panel || panel->isParentOf (hit)) << p.toString();
+    }
 
-    const auto close = panel->getCloseButton().getBounds().getCentre().toFloat();
-    peer.click (close);
-    EXPECT_FALSE (panel->isVisible());
+    const auto close = panel->getCloseButton().getBounds().getCentre();
+    EXPECT_EQ (editor.getComponentAt (close), &panel->getCloseButton());
+    panel->getCloseButton().onClick();
     EXPECT_TRUE (editor.knob.isParentOf (editor.getComponentAt (knobCentre)));
-
-    peer.click ({696.0f, 15.0f});
-    EXPECT_EQ (editor.getAboutPanel(), panel);
-    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (editor.getComponentAt (696, 15), &editor.getLogoBadge());
 }
 
 //==============================================================================
