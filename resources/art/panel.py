@@ -102,6 +102,11 @@ defs.append(f'''
   <stop offset="0" stop-color="{AMBER}" stop-opacity="0.85"/>
   <stop offset="1" stop-color="{ACCENT}" stop-opacity="0.6"/>
 </linearGradient>
+<radialGradient id="haze" cx="{VPX}" cy="{HOR}" r="170" gradientUnits="userSpaceOnUse">
+  <stop offset="0" stop-color="{ACCENT}" stop-opacity="0.35"/>
+  <stop offset="0.35" stop-color="{ACCENT_DIM}" stop-opacity="0.18"/>
+  <stop offset="1" stop-color="{ACCENT_DIM}" stop-opacity="0"/>
+</radialGradient>
 <radialGradient id="vignette" cx="{VPX}" cy="300" r="520" gradientUnits="userSpaceOnUse">
   <stop offset="0.55" stop-color="{INK}" stop-opacity="0"/>
   <stop offset="1" stop-color="{INK}" stop-opacity="0.7"/>
@@ -240,6 +245,10 @@ for f in range(3):
         lit = rng.random() < 0.55
         poly([PA(za, xx, y0), PA(za, xx + 1.1, y0), PA(za, xx + 1.1, y0 + 1.8), PA(za, xx, y0 + 1.8)],
              rng.choice([AMBER, ACCENT]) if lit else INK, f'opacity="{0.95 if lit else 0.85}"')
+        line(PA(za, xx + 0.55, y0), PA(za, xx + 0.55, y0 + 1.8), INK, 1.4, 'opacity="0.8"')
+        line(PA(za, xx, y0 + 1.2), PA(za, xx + 1.1, y0 + 1.2), INK, 1.4, 'opacity="0.8"')
+        poly([PA(za, xx, y0), PA(za, xx + 1.1, y0), PA(za, xx + 1.1, y0 + 1.8), PA(za, xx, y0 + 1.8)], "none",
+             f'stroke="{INK}" stroke-width="1.6"')
         poly([PA(za, xx - 0.1, y0 - 0.18), PA(za, xx + 1.2, y0 - 0.18), PA(za, xx + 1.2, y0),
               PA(za, xx - 0.1, y0)], EDGE)
 # the corner edge catches the light
@@ -275,6 +284,10 @@ for k in range(8):
 # A pool of lamplight on the corner where the musician plays.
 out.append(f'<ellipse cx="445" cy="340" rx="95" ry="24" fill="url(#pool)"/>')
 
+# The shop window's light on the pavement in front of it.
+spill = [PA(ZA_FAR_KERB + 0.2, 2.4), PA(ZA_FAR_KERB + 0.2, 6.8), PA(za, 6.4), PA(za, 2.6)]
+poly(spill, AMBER, 'opacity="0.10"')
+
 # --- street lamps ----------------------------------------------------------------------------------
 def lamp(X, Z, height=4.6, arm=0.7):
     base, top = P(X, Z), P(X, Z, height)
@@ -293,6 +306,9 @@ for z in (70, 40, 24, 15.5):
     lamp(XL_KERB + 0.5, z, arm=0.8)
 for z in (60, 33, 19):
     lamp(XR_KERB + 0.35, z, arm=-0.8)
+
+# Evening haze gathers down the street.
+out.append(f'<circle cx="{VPX}" cy="{HOR}" r="170" fill="url(#haze)"/>')
 
 # --- our pavement ----------------------------------------------------------------------------------
 ours = [PA(ZA_OUR_KERB, -12), PA(ZA_OUR_KERB, 30), (W + 5, H + 5), (-5, H + 5)]
