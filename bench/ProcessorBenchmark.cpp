@@ -1,0 +1,101 @@
+// The whole processor's block (guard, clamping, engine, meter) beside the engine alone on the same
+// material, stereo at 48 kHz, so the processor's own share of the cost reads directly off the two
+// real-time factors.
+#include "StreetEngine.h"
+#include "VardleProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int sourceLength = 1 << 17;
+
+std::vector<float> noise (std::uint32_t seed)
+{
+    std::vector<float> out (sourceLength);
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f) * 0.5f;
+    }
+    return out;
+}
+
+void report (benchmark::State& state, int blockSize)
+{
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.SetItemsProcessed (static_cast<std::int64_t> (frames));
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+
+// Argument: block size. The source is copied into the block each time in both benchmarks.
+void processorBlock (benchmark::State& state)
+{
+    const int blockSize = static_cast<int> (state.range (0));
+    VardleProcessor processor;
+    processor.apvts.getParameter ("distance")->setValueNotifyingHost (0.4f);
+    processor.prepareToPlay (rate, blockSize);
+    const auto left = noise (1), right = noise (2);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if (pos + blockSize > sourceLength)
+            pos = 0;
+        buffer.copyFrom (0, 0, left.data() + pos, blockSize);
+        buffer.copyFrom (1, 0, right.data() + pos, blockSize);
+        pos += blockSize;
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    report (state, blockSize);
+}
+
+void engineBlock (benchmark::State& state)
+{
+    const int blockSize = static_cast<int> (state.range (0));
+    juce::ScopedNoDenormals noDenormals;
+    StreetEngine engine;
+    engine.setDistance (8.0 * std::pow (10.0, 0.4)); // where the processor's parameter stands
+    engine.prepare (rate);
+    const auto left = noise (1), right = noise (2);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if (pos + blockSize > sourceLength)
+            pos = 0;
+        buffer.copyFrom (0, 0, left.data() + pos, blockSize);
+        buffer.copyFrom (1, 0, right.data() + pos, blockSize);
+        pos += blockSize;
+        engine.process (buffer.getArrayOfWritePointers(), 2, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    report (state, blockSize);
+}
+
+BENCHMARK (processorBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
+BENCHMARK (engineBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The parameter tree wants the framework's message manager.
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
