@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -36,7 +37,8 @@ public:
     void SetUp() override
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("vardle-host-tests-" + juce::String (juce::Time::currentTimeMillis()));
+                   .getChildFile ("vardle-host-tests-" + juce::String (getpid()) + "-" +
+                                  juce::String::toHexString (juce::Random().nextInt64()));
         home.getChildFile (".lv2").createDirectory();
         lv2Bundle().createSymbolicLink (home.getChildFile (".lv2").getChildFile ("Vardle.lv2"), true);
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
