@@ -109,7 +109,8 @@ struct CubicRuns
 {
     static constexpr int size = StreetEngine::controlBlockSize;
     alignas (16) int whole[size];
-    alignas (16) float w0[size], w1[size], w2[size], w3[size];
+    // Per sample, the weights of the taps oldest first: w3, w2, w1, w0.
+    alignas (16) float weights[size][4];
 
     void set (const float* delays, int lanes)
     {
@@ -120,26 +121,38 @@ struct CubicRuns
             const Vec4 delay = Vec4::load (delays + i);
             delay.storeTruncated (whole + i);
             const Vec4 x = delay - delay.truncated();
-            ((-x) * (x - one) * (x - two) / six).store (w0 + i);
-            ((x + one) * (x - one) * (x - two) * half).store (w1 + i);
-            ((-(x + one)) * x * (x - two) * half).store (w2 + i);
-            (x * (x + one) * (x - one) / six).store (w3 + i);
+            Vec4 w0 = (-x) * (x - one) * (x - two) / six;
+            Vec4 w1 = (x + one) * (x - one) * (x - two) * half;
+            Vec4 w2 = (-(x + one)) * x * (x - two) * half;
+            Vec4 w3 = x * (x + one) * (x - one) / six;
+            Vec4::transpose (w3, w2, w1, w0);
+            w3.store (weights[i]);
+            w2.store (weights[i + 1]);
+            w1.store (weights[i + 2]);
+            w0.store (weights[i + 3]);
         }
     }
 
-    float sum (int i, const float* line, std::uint32_t mask, std::uint32_t write) const
+    // The four taps of sample i's read, oldest first, each times its weight.
+    Vec4 products (int i, const float* line, std::uint32_t mask, std::uint32_t write) const
     {
         const std::uint32_t b = write - static_cast<std::uint32_t> (whole[i]);
         const std::uint32_t oldest = (b - 2) & mask;
-        if (oldest <= mask - 3) // the four taps lie side by side (the wrap is rare)
-        {
-            const float* const p = line + oldest;
-            return w0[i] * p[3] + w1[i] * p[2] + w2[i] * p[1] + w3[i] * p[0];
-        }
-        return w0[i] * line[(b + 1) & mask] + w1[i] * line[b & mask] + w2[i] * line[(b - 1) & mask] +
-               w3[i] * line[oldest];
+        const Vec4 taps =
+            oldest <= mask - 3 // side by side, unless the line wraps between them
+                ? Vec4::load (line + oldest)
+                : Vec4::of (line[oldest], line[(b - 1) & mask], line[b & mask], line[(b + 1) & mask]);
+        return taps * Vec4::load (weights[i]);
     }
 };
+
+// Two reads summed newest tap first, as CubicRead::sum adds them: the results in lanes 0 and 1.
+inline Vec4 sumTaps (Vec4 a, Vec4 b)
+{
+    const Vec4 low = Vec4::interleaveLow (a, b);
+    const Vec4 high = Vec4::interleaveHigh (a, b);
+    return ((high.high() + high) + low.high()) + low;
+}
 } // namespace
 
 double StreetEngine::clampDistance (double metres)
@@ -498,7 +511,6 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
                midA1 = Vec4::fill (midShelf.a1);
     Vec4 lowX = Vec4::of (lowShelfX1[0], lowShelfX1[1], 0.0f, 0.0f);
     Vec4 lowY = Vec4::of (lowShelfY1[0], lowShelfY1[1], 0.0f, 0.0f);
-    Vec4 midX = Vec4::of (midShelfX1[0], midShelfX1[1], 0.0f, 0.0f);
     Vec4 midY = Vec4::of (midShelfY1[0], midShelfY1[1], 0.0f, 0.0f);
 
     auto group = [] (const auto& values, std::size_t g, auto member)
@@ -507,12 +519,13 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
                          member (values[4 * g + 3]));
     };
     auto same = [] (float v) { return v; };
-    Vec4 lp1[2], lp2[2], fx1[2], fy1[2], fK[2], fB0[2], fB1[2], fA1[2], fIn[2];
+    // A shelf's previous input is always the previous output of the stage before it (the flutter shelf's
+    // x1 is lp2, the mid shelf's is the low shelf's output), so those two are not carried separately.
+    Vec4 lp1[2], lp2[2], fy1[2], fK[2], fB0[2], fB1[2], fA1[2], fIn[2];
     for (std::size_t g = 0; g < 2; ++g)
     {
         lp1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.lp1; });
         lp2[g] = group (flutterState, g, [] (const FlutterState& st) { return st.lp2; });
-        fx1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.x1; });
         fy1[g] = group (flutterState, g, [] (const FlutterState& st) { return st.y1; });
         fK[g] = group (flutterK, g, same);
         fB0[g] = group (flutterB0, g, same);
@@ -538,10 +551,11 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         const std::size_t n = 4 * g;
         const float* const line[] = {flutterLine[n].data(), flutterLine[n + 1].data(),
                                      flutterLine[n + 2].data(), flutterLine[n + 3].data()};
-        const std::uint32_t longest =
+        const std::uint32_t highestStart =
             std::max ({readStart[n], readStart[n + 1], readStart[n + 2], readStart[n + 3]});
         int i = 0;
-        if (longest + static_cast<std::uint32_t> (lanes) <= flutterLength) // no line wraps within the run
+        if (highestStart + static_cast<std::uint32_t> (lanes) <=
+            flutterLength) // no line wraps within the run
         {
             for (; i < lanes; i += 4)
             {
@@ -581,9 +595,9 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         // Direct sound and pavement reflection, dulled by the air along their paths.
         ground0[write & gMask] = firL[i];
         ground1[write & gMask] = firR[i];
-        const float groundL = groundRead.sum (i, ground0, gMask, write);
-        const float groundR = groundRead.sum (i, ground1, gMask, write);
-        path1 = path1 + (Vec4::of (inL[i], inR[i], groundL, groundR) - path1) * pathK;
+        const Vec4 ground = sumTaps (groundRead.products (i, ground0, gMask, write),
+                                     groundRead.products (i, ground1, gMask, write));
+        path1 = path1 + (Vec4::lowHalves (Vec4::of (inL[i], inR[i], 0.0f, 0.0f), ground) - path1) * pathK;
         path2 = path2 + (path1 - path2) * pathK;
         const Vec4 paths = path2 * gains;
         const Vec4 groundAndDirect = paths.high() + paths;
@@ -591,10 +605,10 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         // The two facades reflect the mid signal; the blend moves toward the dull copy with the distance.
         wall[write & wMask] = mid[i];
         wallLP[write & wMask] = dullIn[i];
-        const Vec4 full = Vec4::of (nearFullRead.sum (i, wall, wMask, write),
-                                    farFullRead.sum (i, wall, wMask, write), 0.0f, 0.0f);
-        const Vec4 dull = Vec4::of (nearDullRead.sum (i, wallLP, wMask, write),
-                                    farDullRead.sum (i, wallLP, wMask, write), 0.0f, 0.0f);
+        const Vec4 full = sumTaps (nearFullRead.products (i, wall, wMask, write),
+                                   farFullRead.products (i, wall, wMask, write));
+        const Vec4 dull = sumTaps (nearDullRead.products (i, wallLP, wMask, write),
+                                   farDullRead.products (i, wallLP, wMask, write));
         wall1 = wall1 + ((full + (dull - full) * walls) - wall1) * wallK;
         wall2 = wall2 + (wall1 - wall2) * wallK;
         const Vec4 reflected = pans * (wall2 * walls.high()).pairs();
@@ -608,10 +622,10 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         for (std::size_t g = 0; g < 2; ++g)
         {
             const Vec4 x = Vec4::load (flutterIn[i] + 4 * g);
+            const Vec4 previous = lp2[g];
             lp1[g] = lp1[g] + (x - lp1[g]) * fK[g];
             lp2[g] = lp2[g] + (lp1[g] - lp2[g]) * fK[g];
-            y[g] = fB1[g] * fx1[g] + fB0[g] * lp2[g] - fA1[g] * fy1[g];
-            fx1[g] = lp2[g];
+            y[g] = fB1[g] * previous + fB0[g] * lp2[g] - fA1[g] * fy1[g];
             fy1[g] = y[g];
         }
         // [left, right, sum], each added line by line in order.
@@ -633,10 +647,9 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
         // Output shelves (the bass lost with the distance) and the level that keeps the loudness matched.
         const Vec4 sum = (groundAndDirect + wallOut) + flut;
         const Vec4 low = lowB0 * sum + lowB1 * lowX - lowA1 * lowY;
+        const Vec4 shelved = midB0 * low + midB1 * lowY - midA1 * midY;
         lowX = sum;
         lowY = low;
-        const Vec4 shelved = midB0 * low + midB1 * midX - midA1 * midY;
-        midX = low;
         midY = shelved;
         (outs * shelved).storePair (outL + i, outR + i);
     }
@@ -652,11 +665,10 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
     farWallState = {lanesOf[0][1], lanesOf[1][1]};
     lowX.store (lanesOf[0]);
     lowY.store (lanesOf[1]);
-    midX.store (lanesOf[2]);
     midY.store (lanesOf[3]);
     lowShelfX1 = {lanesOf[0][0], lanesOf[0][1]};
     lowShelfY1 = {lanesOf[1][0], lanesOf[1][1]};
-    midShelfX1 = {lanesOf[2][0], lanesOf[2][1]};
+    midShelfX1 = lowShelfY1;
     midShelfY1 = {lanesOf[3][0], lanesOf[3][1]};
 
     alignas (16) float state[4][numFlutterLines];
@@ -664,7 +676,7 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
     {
         lp1[g].store (state[0] + 4 * g);
         lp2[g].store (state[1] + 4 * g);
-        fx1[g].store (state[2] + 4 * g);
+        lp2[g].store (state[2] + 4 * g);
         fy1[g].store (state[3] + 4 * g);
     }
     for (std::size_t n = 0; n < numFlutterLines; ++n)
