@@ -373,6 +373,83 @@ TEST_P (HostedRender, EqualsTheEngineDrivenDirectlyAtEveryRate)
     }
 }
 
+TEST_P (HostedRender, StaysFiniteAndNormalUnderRandomAutomation)
+{
+    // As plug-in validators do: random block sizes from 1 to 1024 and a new random distance before
+    // many blocks; no NaN, infinity or subnormal may come out.
+    for (double rate : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        auto plugin = load (rate, 1024);
+        ASSERT_NE (plugin, nullptr);
+        auto& distance = distanceOf (*plugin);
+        juce::Random random (99);
+        juce::AudioBuffer<float> buffer (2, 1024);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 400; ++block)
+        {
+            const int length = 1 + random.nextInt (1024);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, length);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    view.setSample (channel, i, block > 300 ? 0.0f : random.nextFloat() - 0.5f);
+            if (random.nextInt (3) == 0)
+                distance.setValueNotifyingHost (random.nextFloat());
+            plugin->processBlock (view, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto v = view.getSample (channel, i);
+                    ASSERT_TRUE (std::isfinite (v)) << "block " << block;
+                    ASSERT_TRUE (v == 0.0f || std::fpclassify (v) == FP_NORMAL)
+                        << "subnormal in block " << block;
+                }
+        }
+    }
+}
+
+TEST_P (HostedRender, MonoInputEqualsTheEngineFedOneChannel)
+{
+    if (!isVst3())
+        GTEST_SKIP() << "the LV2 file has fixed stereo ports";
+    juce::String error;
+    auto plugin = formats->createPluginInstance (describe(), 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (mono));
+    plugin->prepareToPlay (48000.0, 512);
+    ASSERT_EQ (plugin->getTotalNumInputChannels(), 1);
+
+    juce::AudioBuffer<float> input (1, 24000);
+    input.copyFrom (0, 0, phrase (48000.0, 24000), 0, 0, 24000);
+    pluginhost::RenderOptions options;
+    options.blockSizes = {512, 100, 37};
+    const auto hosted = pluginhost::render (*plugin, input, options);
+
+    juce::ScopedNoDenormals noDenormals;
+    StreetEngine engine;
+    engine.setDistance (metresFor (distanceOf (*plugin).getDefaultValue()));
+    engine.prepare (48000.0);
+    juce::AudioBuffer<float> reference (2, 24000);
+    reference.copyFrom (0, 0, input, 0, 0, 24000);
+    reference.clear (1, 0, 24000);
+    size_t nextSize = 0;
+    for (int start = 0; start < 24000;)
+    {
+        const int length = juce::jmin (options.blockSizes[nextSize], 24000 - start);
+        nextSize = (nextSize + 1) % options.blockSizes.size();
+        float* channels[] = {reference.getWritePointer (0, start), reference.getWritePointer (1, start)};
+        engine.process (channels, 1, length);
+        start += length;
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 24000; ++i)
+            ASSERT_EQ (hosted.getSample (channel, i), reference.getSample (channel, i))
+                << channel << ", " << i;
+}
+
 TEST_P (HostedRender, BypassPassesTheInputThrough)
 {
     auto plugin = load (48000.0, 512);
