@@ -90,9 +90,10 @@ void engineBlock (benchmark::State& state)
 
     const auto frames = static_cast<double> (state.iterations()) * static_cast<double> (blockSize);
     state.SetItemsProcessed (static_cast<std::int64_t> (frames));
-    // Seconds per frame, shown in ns, and seconds of audio rendered per second of CPU.
-    state.counters["ns_per_frame"] =
-        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per stereo frame, and seconds of audio rendered per second of CPU (the real-time factor; the
+    // reporter writes it as a rate, "/s").
+    state.counters["per_frame"] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
 

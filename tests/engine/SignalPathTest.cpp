@@ -480,3 +480,33 @@ INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
                                              ModelCase{96000, 2, 100}, ModelCase{22050, 1, 7},
                                              ModelCase{192000, 2, 32}));
 } // namespace
+
+namespace
+{
+// processSample is the block loop's work for one sample: driving it by hand, with the control steps and
+// positions the loop would use, renders the same output.
+TEST (ProcessSample, IsOneSampleOfTheBlockLoop)
+{
+    enginetest::ScopedFlushDenormals flush;
+    auto looped = preparedEngine (44100.0, 15.0);
+    looped.targetDistance = 70.0;
+    auto byHand = looped;
+
+    Stereo a (noise (3000, 41), noise (3000, 42));
+    Stereo b = a;
+    render (looped, a, 3000);
+
+    float* channels[] = {b.left.data(), b.right.data()};
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (byHand.controlPhase == 0)
+            byHand.controlStep();
+        const float t = static_cast<float> (byHand.controlPhase + 1) * 0.03125f;
+        byHand.processSample (b.left[static_cast<std::size_t> (i)], b.right[static_cast<std::size_t> (i)], t,
+                              channels, i);
+        byHand.controlPhase = (byHand.controlPhase + 1) % 32;
+    }
+    EXPECT_TRUE (sameBits (a.left, b.left));
+    EXPECT_TRUE (sameBits (a.right, b.right));
+}
+} // namespace
