@@ -361,7 +361,7 @@ void StreetEngine::process (float* const* channels, int numInputChannels, int nu
 
 void StreetEngine::processSample (float left, float right, float t, float* const* channels, int index)
 {
-    const float positions[runGroup] = {t, t, t, t, t, t, t, t};
+    const float positions[runGroup] = {t, t, t, t};
     renderRun (&left, &right, positions, channels[0] + index, channels[1] + index, 1);
 }
 
@@ -383,19 +383,31 @@ void StreetEngine::runFir (const std::vector<float>& kernel, std::vector<float>&
     std::copy (input, input + lanes, ext + (n - 1));
 
     const float* const taps = kernel.data();
-    for (int i = 0; i < lanes; i += runGroup)
+    int i = 0;
+    for (; i + 16 <= lanes; i += 16)
     {
         const float* const newest = ext + (n - 1 + i);
-        Vec4 a = Vec4::fill (0.0f);
-        Vec4 b = Vec4::fill (0.0f);
+        Vec4 a = Vec4::fill (0.0f), b = a, c = a, d = a;
         for (int j = 0; j < n; ++j)
         {
             const Vec4 tap = Vec4::fill (taps[j]);
             a = a + tap * Vec4::load (newest - j);
             b = b + tap * Vec4::load (newest - j + 4);
+            c = c + tap * Vec4::load (newest - j + 8);
+            d = d + tap * Vec4::load (newest - j + 12);
         }
         a.store (output + i);
         b.store (output + i + 4);
+        c.store (output + i + 8);
+        d.store (output + i + 12);
+    }
+    for (; i < lanes; i += 4)
+    {
+        const float* const newest = ext + (n - 1 + i);
+        Vec4 a = Vec4::fill (0.0f);
+        for (int j = 0; j < n; ++j)
+            a = a + Vec4::fill (taps[j]) * Vec4::load (newest - j);
+        a.store (output + i);
     }
 
     // Only the newest n inputs stay in the history, each where the sample-by-sample writes would leave it.
@@ -431,7 +443,21 @@ void StreetEngine::renderRun (const float* inputL, const float* inputR, const fl
 
     // Mid/side: the side signal narrows with the distance.
     alignas (16) float mid[N], inL[N], inR[N];
-    for (int i = 0; i < count; ++i)
+    int whole = 0;
+    {
+        const Vec4 half = Vec4::fill (0.5f);
+        for (; whole + 4 <= count; whole += 4)
+        {
+            const Vec4 l = Vec4::load (inputL + whole);
+            const Vec4 r = Vec4::load (inputR + whole);
+            const Vec4 m = (l + r) * half;
+            const Vec4 s = Vec4::load (width + whole) * ((l - r) * half);
+            m.store (mid + whole);
+            (s + m).store (inL + whole);
+            (m - s).store (inR + whole);
+        }
+    }
+    for (int i = whole; i < count; ++i)
     {
         const float l = inputL[i];
         const float r = inputR[i];

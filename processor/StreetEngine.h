@@ -239,7 +239,7 @@ private:
     void runFir (const std::vector<float>& kernel, std::vector<float>& history, int write, const float* input,
                  int count, int lanes, float* output);
     // Runs are worked in groups of this many lanes.
-    static constexpr int runGroup = 8;
+    static constexpr int runGroup = 4;
 
     // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
     // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
