@@ -3,6 +3,7 @@
 #include "DistanceParameter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -129,7 +130,12 @@ float VardleProcessor::blockLevel (const juce::AudioBuffer<float>& buffer, int n
 {
     if (numSamples <= 0)
         return 0.0f;
-    return juce::jmax (buffer.getRMSLevel (0, 0, numSamples), buffer.getRMSLevel (1, 0, numSamples));
+    const auto left = buffer.getRMSLevel (0, 0, numSamples);
+    const auto right = buffer.getRMSLevel (1, 0, numSamples);
+    // The larger of the two, but not-a-number on either side must show: a plain maximum can drop it.
+    if (!std::isfinite (left) || !std::isfinite (right))
+        return std::numeric_limits<float>::quiet_NaN();
+    return juce::jmax (left, right);
 }
 
 void VardleProcessor::updateOutputMeter (float level)

@@ -289,8 +289,16 @@ TEST (Processing, RawDistanceOutsideTheRangeIsHeldAtItsEnds)
 
 TEST (Processing, NonFiniteInputSilencesOnlyItsOwnBlock)
 {
-    for (float poison : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    struct Case
     {
+        float poison;
+        int channel;
+    };
+    for (auto c :
+         {Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{std::numeric_limits<float>::quiet_NaN(), 1},
+          Case{std::numeric_limits<float>::infinity(), 0}, Case{-std::numeric_limits<float>::infinity(), 1}})
+    {
+        SCOPED_TRACE (c.channel);
         VardleProcessor processor;
         VardleProcessor clean;
         processor.prepareToPlay (rate, 512);
@@ -299,7 +307,7 @@ TEST (Processing, NonFiniteInputSilencesOnlyItsOwnBlock)
 
         juce::AudioBuffer<float> buffer (2, 512);
         fillNoise (buffer, 10);
-        buffer.setSample (0, 100, poison);
+        buffer.setSample (c.channel, 100, c.poison);
         processor.processBlock (buffer, midi);
         EXPECT_TRUE (allZero (buffer, 0));
         EXPECT_TRUE (allZero (buffer, 1));
@@ -332,6 +340,12 @@ TEST (Bypass, NonFiniteInputPassesButStaysOffTheMeter)
     EXPECT_TRUE (std::isinf (buffer.getSample (1, 3)));
     EXPECT_EQ (processor.outputPeak.load(), 0.0f);
     EXPECT_EQ (processor.blockCounter.load(), 1);
+
+    fillNoise (buffer, 13);
+    buffer.setSample (1, 5, std::numeric_limits<float>::quiet_NaN());
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_EQ (processor.outputPeak.load(), 0.0f);
+    EXPECT_EQ (processor.blockCounter.load(), 2);
 }
 
 TEST (Processing, BypassDoesNotAdvanceTheEngine)
