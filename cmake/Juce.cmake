@@ -1,12 +1,6 @@
 # The framework: Debian's JUCE 7 package.
 find_package(JUCE CONFIG REQUIRED)
 
-# The Windows cross build (cmake/toolchains/mingw-w64.cmake): Debian's package has the bundled
-# zlib, libpng and libjpeg removed, so the framework's decoders link static builds for the target.
-if(WIN32)
-    include(cmake/toolchains/WindowsImageLibs.cmake)
-endif()
-
 # The modules our code uses. The plug-in compiles them inside its own shared-code target; the
 # tests and tools compile them once, in vardle_juce_runtime below.
 set(VARDLE_JUCE_MODULES
@@ -56,3 +50,8 @@ target_compile_definitions(vardle_juce_runtime PUBLIC
     JUCE_PLUGINHOST_LV2=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STANDALONE_APPLICATION=1)
+
+# The Windows cross build (cmake/toolchains/mingw-w64.cmake): what the framework needs there.
+if(WIN32)
+    include(cmake/toolchains/WindowsFramework.cmake)
+endif()

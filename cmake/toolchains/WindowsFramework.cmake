@@ -1,6 +1,9 @@
-# zlib, libpng and libjpeg for the framework's Windows build, all static so that a plug-in DLL
-# needs nothing beside itself: zlib from libz-mingw-w64-dev, libpng and libjpeg from the prefix
-# that scripts/lib/windows.sh builds from Debian's sources (VARDLE_MINGW_DEPS).
+# What the framework needs in the Windows cross build.
+
+# Debian's package has the bundled zlib, libpng and libjpeg removed. The image decoders link static
+# builds for the target, so that a plug-in DLL needs nothing beside itself: zlib from
+# libz-mingw-w64-dev, libpng and libjpeg from the prefix that scripts/lib/windows.sh builds from
+# Debian's sources (VARDLE_MINGW_DEPS).
 find_library(VARDLE_MINGW_ZLIB NAMES libz.a REQUIRED)
 find_library(VARDLE_MINGW_PNG NAMES libpng16.a libpng.a REQUIRED)
 find_library(VARDLE_MINGW_JPEG NAMES libjpeg.a REQUIRED)
@@ -17,3 +20,7 @@ target_link_libraries(vardle_windows_image_libs INTERFACE
 # gets them through the modules themselves.
 target_link_libraries(juce_graphics INTERFACE vardle_windows_image_libs)
 target_link_libraries(juce_core INTERFACE ${VARDLE_MINGW_ZLIB})
+
+# JUCE 7 cannot use DirectWrite when built with mingw and falls back to GDI text; say so instead of
+# letting every build print the framework's warning about it.
+target_compile_definitions(vardle_juce_config INTERFACE JUCE_USE_DIRECTWRITE=0)
