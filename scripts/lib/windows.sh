@@ -3,7 +3,9 @@
 # Debian ships neither library for mingw, so they are built from Debian's own source packages,
 # once, into a prefix inside the build folder.
 
-VARDLE_WINDOWS_PACKAGES=(mingw-w64 wine64 xvfb xauth libz-mingw-w64-dev dpkg-dev)
+# The x86-64 posix-threads compilers alone (the mingw-w64 metapackage adds 32-bit and win32-threads
+# ones we do not use); wine provides the commands, wine64 the 64-bit loader.
+VARDLE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth libz-mingw-w64-dev dpkg-dev)
 VARDLE_MINGW_TRIPLE=x86_64-w64-mingw32
 VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
 
