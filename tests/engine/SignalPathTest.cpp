@@ -298,6 +298,8 @@ TEST (SetDistance, BeforeAndAfterPrepare)
     }
 }
 
+// A target that is not a number never reaches the glide: the engine heads for 16 m meanwhile, and follows
+// the next real target as before (a NaN in the smoothed logarithm would pin it to 16 m for good).
 TEST_F (SignalPath, StrayNotANumberTargetGlidesToTheDefault)
 {
     auto engine = preparedEngine (48000.0, 40.0);
@@ -307,6 +309,12 @@ TEST_F (SignalPath, StrayNotANumberTargetGlidesToTheDefault)
     EXPECT_NEAR (std::exp (engine.smoothedLogDistance), 16.0, 0.1);
     for (std::size_t n = 0; n < audio.size(); ++n)
         ASSERT_TRUE (std::isfinite (audio.left[n]) && std::isfinite (audio.right[n])) << n;
+
+    engine.targetDistance = 60.0;
+    Stereo later (noise (48000, 11), noise (48000, 12));
+    render (engine, later, 480);
+    EXPECT_NEAR (std::exp (engine.smoothedLogDistance), 60.0, 0.5);
+    EXPECT_EQ (engine.toParams.dullness, 1.0f);
 }
 
 TEST_F (SignalPath, SecondPrepareClearsMemoryAndKeepsTheTarget)
