@@ -486,7 +486,13 @@ INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
                           ::testing::Values (ModelCase{48000, 2, 512}, ModelCase{48000, 2, 1},
                                              ModelCase{48000, 1, 33}, ModelCase{44100, 2, 64},
                                              ModelCase{96000, 2, 100}, ModelCase{22050, 1, 7},
-                                             ModelCase{192000, 2, 32}));
+                                             ModelCase{192000, 2, 32}),
+                          [] (const auto& info)
+                          {
+                              const auto& c = info.param;
+                              return std::to_string (static_cast<int> (c.rate)) + "Hz_" +
+                                     std::to_string (c.inputs) + "in_block" + std::to_string (c.blockSize);
+                          });
 } // namespace
 
 namespace
