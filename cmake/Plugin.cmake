@@ -37,3 +37,8 @@ target_link_libraries(Vardle
 if(NOT MSVC)
     target_link_libraries(Vardle PUBLIC $<$<CONFIG:Release>:-flto=auto>)
 endif()
+
+# The Windows cross build gives each plug-in DLL its version resource.
+if(COMMAND vardle_windows_version_resource)
+    vardle_windows_version_resource(Vardle Vardle_VST3 Vardle_LV2)
+endif()

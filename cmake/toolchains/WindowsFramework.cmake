@@ -24,3 +24,19 @@ target_link_libraries(juce_core INTERFACE ${VARDLE_MINGW_ZLIB})
 # JUCE 7 cannot use DirectWrite when built with mingw and falls back to GDI text; say so instead of
 # letting every build print the framework's warning about it.
 target_compile_definitions(vardle_juce_config INTERFACE JUCE_USE_DIRECTWRITE=0)
+
+# A Windows DLL names its product, maker and version in a version resource, which Windows shows in
+# the file's properties. The framework writes one for applications only; this gives the plug-in
+# files the same, made by the framework's own juceaide from the plug-in's settings.
+function(vardle_windows_version_resource shared_target)
+    get_target_property(code_dir ${shared_target} JUCE_GENERATED_SOURCES_DIRECTORY)
+    set(info_file "$<TARGET_PROPERTY:${shared_target},JUCE_INFO_FILE>")
+    set(rc_file "${code_dir}/VersionInfo.rc")
+    add_custom_command(OUTPUT "${rc_file}"
+        COMMAND juce::juceaide rcfile "${info_file}" "${rc_file}"
+        DEPENDS "${info_file}"
+        VERBATIM)
+    foreach(format_target IN LISTS ARGN)
+        target_sources(${format_target} PRIVATE "${rc_file}")
+    endforeach()
+endfunction()
