@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -26,7 +31,12 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     allocations.fetch_add (1, std::memory_order_relaxed);
     const auto align = static_cast<std::size_t> (alignment);
     const std::size_t rounded = (std::max<std::size_t> (size, 1) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc (align, rounded))
+#ifdef _WIN32
+    void* p = _aligned_malloc (rounded, align);
+#else
+    void* p = std::aligned_alloc (align, rounded);
+#endif
+    if (p != nullptr)
         return p;
     throw std::bad_alloc();
 }
@@ -36,6 +46,17 @@ void release (void* p) noexcept
     if (p != nullptr)
         deallocations.fetch_add (1, std::memory_order_relaxed);
     std::free (p);
+}
+
+void releaseAligned (void* p) noexcept
+{
+    if (p != nullptr)
+        deallocations.fetch_add (1, std::memory_order_relaxed);
+#ifdef _WIN32
+    _aligned_free (p);
+#else
+    std::free (p);
+#endif
 }
 
 // Counts the allocation and release calls made since its construction.
@@ -98,19 +119,19 @@ void operator delete[] (void* p, std::size_t) noexcept
 }
 void operator delete (void* p, std::align_val_t) noexcept
 {
-    release (p);
+    releaseAligned (p);
 }
 void operator delete[] (void* p, std::align_val_t) noexcept
 {
-    release (p);
+    releaseAligned (p);
 }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept
 {
-    release (p);
+    releaseAligned (p);
 }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 {
-    release (p);
+    releaseAligned (p);
 }
 
 namespace
