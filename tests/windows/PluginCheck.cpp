@@ -546,9 +546,65 @@ private:
 };
 
 //==============================================================================
+// The framework's codecs, compiled into this program from the same static zlib, libpng and libjpeg
+// as the plug-in files: a picture survives PNG (lossless) and JPEG (close), and bytes survive gzip.
+int codecChecks()
+{
+    Report report ("codecs");
+    juce::Image picture (juce::Image::ARGB, 64, 48, true);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (
+                x, y, juce::Colour ((juce::uint8) (x * 4), (juce::uint8) (y * 5), 200, (juce::uint8)255));
+
+    const auto roundTrip = [&picture] (juce::ImageFileFormat& format)
+    {
+        juce::MemoryOutputStream encoded;
+        if (!format.writeImageToStream (picture, encoded))
+            return juce::Image();
+        juce::MemoryInputStream in (encoded.getData(), encoded.getDataSize(), false);
+        return format.decodeImage (in);
+    };
+    const auto largestDifference = [&picture] (const juce::Image& decoded)
+    {
+        if (!decoded.isValid() || decoded.getBounds() != picture.getBounds())
+            return 256;
+        int worst = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto a = picture.getPixelAt (x, y), b = decoded.getPixelAt (x, y);
+                worst =
+                    std::max ({worst, std::abs (a.getRed() - b.getRed()),
+                               std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue())});
+            }
+        return worst;
+    };
+
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (1.0f);
+    report.expectEqual (largestDifference (roundTrip (png)), 0, "PNG round trip, largest channel difference");
+    const auto jpegDifference = largestDifference (roundTrip (jpeg));
+    report.expect (jpegDifference <= 8,
+                   "JPEG round trip, largest channel difference " + juce::String (jpegDifference));
+
+    juce::MemoryOutputStream zipped;
+    const juce::String text = juce::String::repeatedString ("the track from across the street ", 50);
+    {
+        juce::GZIPCompressorOutputStream gzip (zipped);
+        gzip.writeString (text);
+    }
+    juce::MemoryInputStream zippedIn (zipped.getData(), zipped.getDataSize(), false);
+    juce::GZIPDecompressorInputStream unzip (zippedIn);
+    report.expect (zipped.getDataSize() < (size_t)text.length() && unzip.readString() == text,
+                   "gzip round trip");
+    return report.failures;
+}
+
 int runAll()
 {
-    int failures = 0;
+    int failures = codecChecks();
     if (options.vst3 != juce::File())
     {
         juce::VST3PluginFormat vst3;
