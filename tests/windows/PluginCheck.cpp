@@ -111,6 +111,7 @@ struct AutomationPoint
 };
 constexpr AutomationPoint automation[] = {{0.25, 40.0}, {0.6, 8.0}, {0.9, 80.0}, {1.2, 12.0}, {1.45, 25.0}};
 constexpr double renderSeconds = 1.8;
+constexpr double silentFromSeconds = 1.4; // the input stops here; the tail decays into silence
 
 double normalisedFor (double metres)
 {
@@ -435,6 +436,7 @@ private:
         instance->prepareToPlay (sampleRate, maxBlock);
 
         const auto total = (int)std::lround (renderSeconds * sampleRate);
+        const auto silentFrom = (int)std::lround (silentFromSeconds * sampleRate);
         juce::AudioBuffer<float> output (2, total);
         juce::AudioBuffer<float> block (2, maxBlock);
         juce::MidiBuffer midi;
@@ -448,7 +450,7 @@ private:
             block.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
                 for (int ch = 0; ch < 2; ++ch)
-                    block.setSample (ch, i, signal.next (ch));
+                    block.setSample (ch, i, pos + i < silentFrom ? signal.next (ch) : 0.0f);
             instance->processBlock (block, midi);
             for (int ch = 0; ch < 2; ++ch)
                 output.copyFrom (ch, pos, block, ch, 0, n);
@@ -456,11 +458,15 @@ private:
         }
         instance->releaseResources();
 
-        bool finite = true;
+        // Finite, and no subnormal numbers (which cost a host's CPU dearly on silence).
+        bool normal = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < total; ++i)
-                finite = finite && std::isfinite (output.getSample (ch, i));
-        report.expect (finite, label + ": output is finite");
+            {
+                const auto kind = std::fpclassify (output.getSample (ch, i));
+                normal = normal && (kind == FP_NORMAL || kind == FP_ZERO);
+            }
+        report.expect (normal, label + ": output is finite, without subnormal numbers");
         report.expect (output.getMagnitude (0, total) > 0.01f, label + ": output is not silent");
 
         const auto fileName = subject.name.toLowerCase() + "-" + juce::String ((int)sampleRate) + ".f32";
