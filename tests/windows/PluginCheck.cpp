@@ -15,10 +15,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <pluginterfaces/base/ipluginbase.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -608,6 +610,81 @@ int codecChecks()
     return report.failures;
 }
 
+//==============================================================================
+// The VST3 module's factory as any host reads it, through the module's own entry point: the vendor,
+// the two classes in their order, their category, version and class IDs.
+int factoryChecks (const juce::File& module)
+{
+    using namespace Steinberg;
+    Report report ("VST3 factory");
+    const auto text = [] (const char8* s, size_t size)
+    { return juce::String (juce::CharPointer_UTF8 (s), size).trimEnd(); };
+
+    juce::DynamicLibrary library;
+    if (!report.expect (library.open (module.getFullPathName()), "opens " + module.getFullPathName()))
+        return report.failures;
+    using GetFactory = IPluginFactory*(PLUGIN_API*)();
+    auto* getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
+    auto* factory = getFactory != nullptr ? getFactory() : nullptr;
+    if (!report.expect (factory != nullptr, "GetPluginFactory returns a factory"))
+        return report.failures;
+
+    PFactoryInfo info{};
+    factory->getFactoryInfo (&info);
+    report.expectEqual (text (info.vendor, sizeof (info.vendor)), juce::String (VARDLE_MAKER_NAME), "vendor");
+    report.expectEqual (text (info.url, sizeof (info.url)), juce::String (VARDLE_MAKER_URL),
+                        "vendor's web address");
+    report.expectEqual (text (info.email, sizeof (info.email)), juce::String(), "vendor's e-mail");
+    report.expectEqual ((int)factory->countClasses(), 2, "classes");
+
+    // The framework's class IDs: two fixed words, then the maker's and the plug-in's four-character codes.
+    const auto code = [] (const char* c)
+    { return (uint32)(((uint8)c[0] << 24) | ((uint8)c[1] << 16) | ((uint8)c[2] << 8) | (uint8)c[3]); };
+    const auto maker = code (VARDLE_MAKER_CODE), plugin = code (VARDLE_PLUGIN_CODE);
+    struct ClassCase
+    {
+        const char* category;
+        uint32 word;
+    };
+    const ClassCase classes[] = {{"Audio Module Class", 0x9182FAEB},
+                                 {"Component Controller Class", 0x1234ABCD}};
+
+    const TUID factory2Iid = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB); // IPluginFactory2
+    IPluginFactory2* factory2 = nullptr;
+    if (report.expect (factory->queryInterface (factory2Iid, reinterpret_cast<void**> (&factory2)) ==
+                               kResultOk &&
+                           factory2 != nullptr,
+                       "offers IPluginFactory2"))
+    {
+        for (int32 i = 0; i < 2; ++i)
+        {
+            PClassInfo2 c{};
+            if (!report.expect (factory2->getClassInfo2 (i, &c) == kResultOk,
+                                "class " + juce::String (i) + " info"))
+                continue;
+            const auto prefix = "class " + juce::String (i) + " ";
+            report.expectEqual (text (c.category, sizeof (c.category)), juce::String (classes[i].category),
+                                prefix + "category");
+            report.expectEqual (text (c.name, sizeof (c.name)), juce::String (VARDLE_PRODUCT_NAME),
+                                prefix + "name");
+            report.expectEqual (text (c.subCategories, sizeof (c.subCategories)), juce::String ("Fx"),
+                                prefix + "sub-category");
+            report.expectEqual (text (c.vendor, sizeof (c.vendor)), juce::String (VARDLE_MAKER_NAME),
+                                prefix + "vendor");
+            report.expectEqual (text (c.version, sizeof (c.version)), juce::String (VARDLE_VERSION_STRING),
+                                prefix + "version");
+            report.expect (text (c.sdkVersion, sizeof (c.sdkVersion)).startsWith ("VST 3."),
+                           prefix + "SDK version " + text (c.sdkVersion, sizeof (c.sdkVersion)).quoted());
+            report.expectEqual ((int)c.cardinality, (int)PClassInfo::kManyInstances, prefix + "instances");
+            const TUID expectedId = INLINE_UID (0xABCDEF01, classes[i].word, maker, plugin);
+            report.expect (std::memcmp (c.cid, expectedId, sizeof (TUID)) == 0, prefix + "class ID");
+        }
+        factory2->release();
+    }
+    factory->release();
+    return report.failures;
+}
+
 int runAll()
 {
     int failures = codecChecks();
@@ -615,16 +692,23 @@ int runAll()
     {
         juce::VST3PluginFormat vst3;
         auto moduleFile = options.vst3;
-#if JUCE_WINDOWS
-        // The framework's Windows hosting loads the module inside the bundle, as Windows hosts do.
         if (moduleFile.isDirectory())
+#if JUCE_WINDOWS
+            // The framework's Windows hosting loads the module inside the bundle, as Windows hosts do.
             moduleFile = moduleFile.getChildFile ("Contents")
                              .getChildFile ("x86_64-win")
                              .getChildFile (moduleFile.getFileName());
+        const auto identifier = moduleFile.getFullPathName();
+#else
+            moduleFile = moduleFile.getChildFile ("Contents")
+                             .getChildFile ("x86_64-linux")
+                             .getChildFile (moduleFile.getFileNameWithoutExtension() + ".so");
+        const auto identifier = options.vst3.getFullPathName();
 #endif
-        failures += Checks ({"VST3", [&vst3]() -> juce::AudioPluginFormat& { return vst3; },
-                             moduleFile.getFullPathName(), false})
-                        .run();
+        failures +=
+            Checks ({"VST3", [&vst3]() -> juce::AudioPluginFormat& { return vst3; }, identifier, false})
+                .run();
+        failures += factoryChecks (moduleFile);
     }
     if (options.lv2 != juce::File())
     {
