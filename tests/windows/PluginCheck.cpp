@@ -685,6 +685,39 @@ int factoryChecks (const juce::File& module)
     return report.failures;
 }
 
+// The LV2 binary's two entry points as an LV2 host calls them: index 0 describes the plug-in and its
+// UI under their URIs, and there is no index 1. (Each descriptor starts with its URI.)
+int lv2EntryChecks (const juce::File& binary)
+{
+    Report report ("LV2 entry points");
+    juce::DynamicLibrary library;
+    if (!report.expect (library.open (binary.getFullPathName()), "opens " + binary.getFullPathName()))
+        return report.failures;
+    struct DescriptorHead
+    {
+        const char* uri;
+    };
+    using Entry = const DescriptorHead* (*)(uint32_t);
+    struct EntryCase
+    {
+        const char* symbol;
+        juce::String uri;
+    };
+    const EntryCase entries[] = {{"lv2_descriptor", VARDLE_LV2_URI},
+                                 {"lv2ui_descriptor", VARDLE_LV2_URI ":UI"}};
+    for (const auto& e : entries)
+    {
+        auto* entry = reinterpret_cast<Entry> (library.getFunction (e.symbol));
+        if (!report.expect (entry != nullptr, juce::String (e.symbol) + " is exported"))
+            continue;
+        const auto* first = entry (0);
+        report.expect (first != nullptr && first->uri != nullptr && e.uri == first->uri,
+                       juce::String (e.symbol) + " (0) describes " + e.uri);
+        report.expect (entry (1) == nullptr, juce::String (e.symbol) + " (1) describes nothing");
+    }
+    return report.failures;
+}
+
 int runAll()
 {
     int failures = codecChecks();
@@ -719,6 +752,11 @@ int runAll()
         failures +=
             Checks ({"LV2", [&lv2]() -> juce::AudioPluginFormat& { return lv2; }, VARDLE_LV2_URI, true})
                 .run();
+#if JUCE_WINDOWS
+        failures += lv2EntryChecks (options.lv2.getChildFile ("Vardle.dll"));
+#else
+        failures += lv2EntryChecks (options.lv2.getChildFile ("libVardle.so"));
+#endif
     }
     std::printf ("%s: %d failed check(s)\n", failures == 0 ? "PASSED" : "FAILED", failures);
     return failures == 0 ? 0 : 1;
