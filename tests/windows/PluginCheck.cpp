@@ -376,6 +376,9 @@ private:
         source.getStateInformation (saved);
         source.releaseResources();
         report.expect (saved.getSize() > 0, "state is saved (" + juce::String (saved.getSize()) + " bytes)");
+        if (subject.isLv2) // the framework's LV2 client keeps its state under the plug-in's own key
+            report.expect (saved.toString().contains (VARDLE_LV2_URI ":StateString"),
+                           "state is stored under " VARDLE_LV2_URI ":StateString");
 
         juce::String error;
         auto target = createInstance (subject.format(), subject.identifier, 48000.0, error);
