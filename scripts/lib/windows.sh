@@ -4,8 +4,12 @@
 # once, into a prefix inside the build folder.
 
 # The x86-64 posix-threads compilers alone (the mingw-w64 metapackage adds 32-bit and win32-threads
-# ones we do not use); wine provides the commands, wine64 the 64-bit loader.
-VARDLE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth libz-mingw-w64-dev dpkg-dev)
+# ones we do not use); wine provides the commands, wine64 the 64-bit loader. Packages are installed
+# without their recommendations, so wine's fonts and the X extensions its display driver loads
+# at run time are named here.
+VARDLE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxrender1 libxrandr2 libxi6
+    libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1
+    xvfb xauth libz-mingw-w64-dev dpkg-dev)
 VARDLE_MINGW_TRIPLE=x86_64-w64-mingw32
 VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
 
