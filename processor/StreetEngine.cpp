@@ -170,6 +170,16 @@ double StreetEngine::glideFactor (double rate)
 //==============================================================================
 void StreetEngine::prepare (double newSampleRate)
 {
+    // No filter can be designed and no line sized for a rate that is not a positive number: the engine
+    // stays unprepared (silent) until a usable rate comes, keeping its target for it.
+    if (!(newSampleRate > 0.0 && std::isfinite (newSampleRate)))
+    {
+        sampleRate = 0.0;
+        reset();
+        setDistance (targetDistance);
+        return;
+    }
+
     sampleRate = newSampleRate;
 
     half4k = std::max (1, static_cast<int> (std::floor (sampleRate * 0.0001)));
@@ -328,6 +338,13 @@ void StreetEngine::process (float* const* channels, int numInputChannels, int nu
 {
     if (numSamples < 1)
         return;
+    if (sampleRate <= 0.0)
+    {
+        // Not prepared, or prepared with no usable rate: nothing is sized, so nothing is rendered.
+        std::fill (channels[0], channels[0] + numSamples, 0.0f);
+        std::fill (channels[1], channels[1] + numSamples, 0.0f);
+        return;
+    }
 
     // t for the k-th sample of a control block, (k + 1) / 32; the entries past the block only pad the
     // vector lanes of a run's last group.

@@ -107,7 +107,9 @@ public:
 
     StreetEngine() = default;
 
-    // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`.
+    // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`. A rate
+    // that is not a positive finite number leaves the engine unprepared (`sampleRate` 0): `process` then
+    // writes silence.
     void prepare (double newSampleRate);
 
     // Sets the distance at once, without gliding.

@@ -524,3 +524,63 @@ TEST (ProcessSample, IsOneSampleOfTheBlockLoop)
     EXPECT_TRUE (sameBits (a.right, b.right));
 }
 } // namespace
+
+namespace
+{
+// A host that prepares with no usable rate (0, negative, not a number, infinite) gets an unprepared engine
+// that renders silence: no filter is designed from the rate and no line is sized by it. A later usable rate
+// prepares the engine as if nothing had happened; so does the silence of an engine never prepared.
+TEST (UnusableRate, LeavesTheEngineUnpreparedAndSilent)
+{
+    enginetest::ScopedFlushDenormals flush;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    auto expectSilence = [] (StreetEngine& engine, const char* what)
+    {
+        Stereo audio (noise (700, 51), noise (700, 52));
+        render (engine, audio, 100);
+        for (std::size_t n = 0; n < audio.size(); ++n)
+        {
+            ASSERT_EQ (audio.left[n], 0.0f) << what << ", sample " << n;
+            ASSERT_EQ (audio.right[n], 0.0f) << what << ", sample " << n;
+        }
+    };
+
+    StreetEngine never;
+    never.targetDistance = 30.0;
+    expectSilence (never, "never prepared");
+
+    for (const double rate : {0.0, -0.0, -48000.0, nan, inf, -inf})
+    {
+        SCOPED_TRACE (rate);
+        StreetEngine fresh;
+        fresh.setDistance (30.0);
+        fresh.prepare (rate);
+        EXPECT_EQ (fresh.sampleRate, 0.0);
+        EXPECT_EQ (fresh.targetDistance, 30.0);
+        EXPECT_EQ (fresh.controlPhase, 0);
+        expectSilence (fresh, "fresh engine");
+
+        // An engine that was playing stops, and keeps its target for the next usable rate.
+        auto playing = preparedEngine (48000.0, 30.0);
+        Stereo used (noise (5000, 53), noise (5000, 54));
+        render (playing, used, 128);
+        playing.prepare (rate);
+        EXPECT_EQ (playing.sampleRate, 0.0);
+        expectSilence (playing, "after playing");
+
+        for (auto* engine : {&fresh, &playing})
+        {
+            engine->prepare (44100.0);
+            auto reference = preparedEngine (44100.0, 30.0);
+            Stereo a (noise (6000, 55), noise (6000, 56));
+            Stereo b = a;
+            render (*engine, a, 64);
+            render (reference, b, 64);
+            EXPECT_TRUE (sameBits (a.left, b.left));
+            EXPECT_TRUE (sameBits (a.right, b.right));
+        }
+    }
+}
+} // namespace
