@@ -7,6 +7,7 @@
 #include "StreetEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace enginetest
 {
@@ -23,7 +24,7 @@ public:
         while (pos < numSamples)
         {
             if (engine.controlPhase == 0)
-                engine.controlStep();
+                controlStep();
             const int count = std::min (32 - engine.controlPhase, numSamples - pos);
             for (int i = 0; i < count; ++i)
             {
@@ -48,6 +49,19 @@ public:
         const float w3 = x * (x + 1.0f) * (x - 1.0f) / 6.0f;
         return w0 * line[(b + 1) & mask] + w1 * line[b & mask] + w2 * line[(b - 1) & mask] +
                w3 * line[(b - 2) & mask];
+    }
+
+    // The glide and the new control point, computed afresh at every step (the engine keeps what a settled
+    // glide would recompute unchanged). A target that is not a number glides toward 16 m.
+    void controlStep()
+    {
+        auto& e = engine;
+        const double k = -std::expm1 (-32.0 / (0.15 * e.sampleRate));
+        e.smoothedLogDistance +=
+            (std::log (StreetEngine::clampDistance (e.targetDistance)) - e.smoothedLogDistance) * k;
+        e.fromParams = e.toParams;
+        e.toParams = e.computeParams (std::exp (e.smoothedLogDistance));
+        e.updateCoefficients (e.toParams);
     }
 
 private:

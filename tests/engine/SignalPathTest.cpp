@@ -497,6 +497,41 @@ INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
 
 namespace
 {
+// A distance that holds still repeats the same control point step after step, and the engine keeps it
+// rather than recomputing it; the model recomputes every step. Both must still agree while a glide creeps
+// the last micrometres to its target, and when the target jumps, or turns out not to be a number for a while.
+TEST (MatchesTheModelWhenSettled, SampleForSample)
+{
+    enginetest::ScopedFlushDenormals flush;
+    for (const double distance : {8.0, 30.0, 80.0})
+    {
+        auto engine = preparedEngine (48000.0, distance);
+        auto modelEngine = engine;
+        enginetest::ReferenceModel model (modelEngine);
+
+        Stereo a (noise (72000, 61), noise (72000, 62));
+        Stereo b = a;
+        for (std::size_t pos = 0; pos < a.size(); pos += 300)
+        {
+            const double target = pos < 12000   ? distance
+                                  : pos < 60000 ? distance * 0.99999
+                                  : pos < 66000 ? std::numeric_limits<double>::quiet_NaN()
+                                                : 55.0;
+            engine.targetDistance = target;
+            modelEngine.targetDistance = target;
+            float* ca[] = {a.left.data() + pos, a.right.data() + pos};
+            float* cb[] = {b.left.data() + pos, b.right.data() + pos};
+            engine.process (ca, 2, 300);
+            model.process (cb, 2, 300);
+        }
+        EXPECT_TRUE (sameBits (a.left, b.left)) << distance;
+        EXPECT_TRUE (sameBits (a.right, b.right)) << distance;
+        EXPECT_EQ (engine.smoothedLogDistance, modelEngine.smoothedLogDistance) << distance;
+        EXPECT_EQ (engine.directK, modelEngine.directK) << distance;
+        EXPECT_EQ (engine.lowShelf.b1, modelEngine.lowShelf.b1) << distance;
+    }
+}
+
 // processSample is the block loop's work for one sample: driving it by hand, with the control steps and
 // positions the loop would use, renders the same output.
 TEST (ProcessSample, IsOneSampleOfTheBlockLoop)
