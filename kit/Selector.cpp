@@ -35,7 +35,9 @@ void Selector::mouseDown (const juce::MouseEvent& e)
 {
     const bool rightButton = e.mods.isRightButtonDown();
 
-    if (mode == 1 && !rightButton && getNumItems() > 0)
+    // The framework delivers clicks to disabled components too; like its own box, a disabled
+    // selector must not change its choice, so it leaves the click to the framework.
+    if (mode == 1 && !rightButton && getNumItems() > 0 && isEnabled())
     {
         setSelectedItemIndex ((getSelectedItemIndex() + 1) % getNumItems(), juce::sendNotificationSync);
         return;

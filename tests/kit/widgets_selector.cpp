@@ -113,6 +113,31 @@ TEST (Selector, CyclingModeWithoutItemsLeavesTheClickToTheComboBox)
     EXPECT_EQ (clicked.listsShown, 1) << "the combo box opens its (empty) list";
 }
 
+TEST (Selector, ADisabledSelectorNeitherCyclesNorOpensItsList)
+{
+    // The framework hands clicks to disabled components as well, so the selector has to refuse them.
+    for (bool disableParent : {false, true})
+    {
+        juce::Component parent;
+        CountingSelector selector ("Shape", 1);
+        parent.addAndMakeVisible (selector);
+        selector.setSize (80, 20);
+        addItems (selector, 4);
+        selector.setSelectedItemIndex (1, juce::dontSendNotification);
+        (disableParent ? static_cast<juce::Component&> (parent) : selector).setEnabled (false);
+
+        for (auto mods : {kLeft, kRight})
+        {
+            const auto clicked = click (selector, mods);
+            const auto label = juce::String (disableParent ? "parent disabled, " : "disabled, ") +
+                               (mods == kLeft ? "left" : "right");
+            EXPECT_EQ (clicked.selectedAfterClick, 1) << label;
+            EXPECT_EQ (clicked.changesDuringClick, 0) << label;
+            EXPECT_EQ (clicked.listsShown, 0) << label;
+        }
+    }
+}
+
 TEST (Selector, OtherModesArePlainComboBoxes)
 {
     for (int mode : {0, 2, -1})
