@@ -5,6 +5,8 @@
 #include "LookAndFeel.h"
 #include "Palette.h"
 
+#include <cmath>
+
 namespace orv
 {
 
@@ -152,14 +154,20 @@ void Knob::setArt (ArtSet* artSet, const juce::String& artName)
         const float e0 = current.endAngleRadians;
         auto [start, end] = art->design.knobAngles ({s0, juce::jmax (e0, s0)});
 
+        // Angles that are not finite, or a start so far below zero that a whole turn no longer
+        // raises it, give no usable sweep (and would never leave the loop): keep the slider's own.
+        bool usable = std::isfinite (start) && std::isfinite (end);
+
         // The framework wants a non-negative start; whole turns keep the knob's look.
-        while (start < 0.0f)
+        while (usable && start < 0.0f)
         {
-            start += juce::MathConstants<float>::twoPi;
+            const float raised = start + juce::MathConstants<float>::twoPi;
+            usable = raised > start;
+            start = raised;
             end += juce::MathConstants<float>::twoPi;
         }
 
-        if (end > start)
+        if (usable && end > start)
             slider.setRotaryParameters (start, end, true);
     }
     else

@@ -231,7 +231,12 @@ INSTANTIATE_TEST_SUITE_P (
                   -300.0f * 0.017453292f + 2.0f * 6.2831855f},
         SweepCase{R"("startDegrees": 0, "endDegrees": 270)", 0.0f, 270.0f * 0.017453292f},
         // Only one of the two keys: the slider's own angles.
-        SweepCase{R"("startDegrees": -150)", defaultStart, defaultEnd}));
+        SweepCase{R"("startDegrees": -150)", defaultStart, defaultEnd},
+        // So far below zero that a turn no longer raises it, or not finite: no usable sweep, and
+        // setArt must come back rather than turn forever.
+        SweepCase{R"("startDegrees": -1e30, "endDegrees": 150)", defaultStart, defaultEnd},
+        SweepCase{R"("startDegrees": -1e999, "endDegrees": 150)", defaultStart, defaultEnd},
+        SweepCase{R"("startDegrees": 0, "endDegrees": 1e999)", defaultStart, defaultEnd}));
 
 TEST_F (KnobTest, ValueWindowShowsOnHoverAndFollowsTheValue)
 {
