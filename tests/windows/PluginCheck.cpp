@@ -191,6 +191,8 @@ public:
         bypass();
         for (auto rate : {44100.0, 48000.0, 96000.0})
             render (rate);
+        if (!subject.isLv2)
+            render (48000.0, true);
         if (options.editor)
             editor (*instance);
         return report.failures;
@@ -430,9 +432,12 @@ private:
         instance->releaseResources();
     }
 
-    void render (double sampleRate)
+    // Renders the test signal with the distance automated; with a mono input bus (VST3 only: an LV2
+    // plug-in's ports are fixed) channel 1 still carries a signal, which the plug-in must not read.
+    void render (double sampleRate, bool monoInput = false)
     {
-        const auto label = subject.name + " at " + juce::String (sampleRate / 1000.0, 1) + " kHz";
+        const auto variant = subject.name + (monoInput ? " mono in" : "");
+        const auto label = variant + " at " + juce::String (sampleRate / 1000.0, 1) + " kHz";
         juce::String error;
         auto instance = createInstance (subject.format(), subject.identifier, sampleRate, error);
         if (!report.expect (instance != nullptr, "instance for " + label + " " + error))
@@ -440,6 +445,14 @@ private:
         auto* p = findDistance (*instance);
         if (p == nullptr)
             return;
+        if (monoInput)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            if (!report.expect (instance->setBusesLayout (layout), label + ": mono input layout set"))
+                return;
+        }
         instance->prepareToPlay (sampleRate, maxBlock);
 
         const auto total = (int)std::lround (renderSeconds * sampleRate);
@@ -476,7 +489,8 @@ private:
         report.expect (normal, label + ": output is finite, without subnormal numbers");
         report.expect (output.getMagnitude (0, total) > 0.01f, label + ": output is not silent");
 
-        const auto fileName = subject.name.toLowerCase() + "-" + juce::String ((int)sampleRate) + ".f32";
+        const auto fileName =
+            variant.toLowerCase().replace (" ", "-") + "-" + juce::String ((int)sampleRate) + ".f32";
         if (options.writeDir != juce::File())
             report.expect (writeRender (options.writeDir.getChildFile (fileName), output),
                            label + ": render written to " +
