@@ -1,7 +1,19 @@
 #include "Lane.h"
 
+#include <cmath>
+
 namespace orv
 {
+
+namespace
+{
+// Limits a reading or a marker position to 0..1. One that is not a number would slip through a
+// plain clamp, so it shows as 0 instead.
+float toUnitRange (float v)
+{
+    return std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v);
+}
+} // namespace
 
 Lane::Lane (const juce::String& name)
 {
@@ -12,7 +24,7 @@ Lane::Lane (const juce::String& name)
 
 void Lane::setValue (float newValue, const juce::String& spokenText)
 {
-    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    newValue = toUnitRange (newValue);
 
     // Meters update often: skip repaints for changes nobody can see, unless there is news to speak.
     if (std::abs (newValue - value) < 0.002f && spokenText.isEmpty())
@@ -31,7 +43,7 @@ void Lane::setMarker (int index, float position, juce::Colour colour, const juce
     if (index < 0 || index >= numMarkers)
         return;
 
-    markers[(size_t)index] = {juce::jlimit (0.0f, 1.0f, position), colour, label, true};
+    markers[(size_t)index] = {toUnitRange (position), colour, label, true};
     repaint();
 }
 

@@ -5,6 +5,8 @@
 #include "Lane.h"
 #include "Palette.h"
 
+#include <limits>
+
 using namespace widgets_test;
 
 namespace
@@ -90,6 +92,10 @@ TEST (Lane, SetValueClampsAndIgnoresInvisibleChangesUnlessThereIsNewsToSpeak)
         {0.3f, 7.0f, "", 1.0f, true, ""},
         {1.0f, 7.0f, "", 1.0f, false, ""}, // clamped onto the value it already has
         {0.0f, -0.5f, "", 0.0f, false, ""},
+        // A reading that is not a number shows as 0, never as a value outside 0..1.
+        {0.3f, std::numeric_limits<float>::quiet_NaN(), "", 0.0f, true, ""},
+        {0.0f, std::numeric_limits<float>::quiet_NaN(), "", 0.0f, false, ""},
+        {0.3f, std::numeric_limits<float>::infinity(), "", 1.0f, true, ""},
     };
 
     for (const auto& c : cases)
@@ -179,6 +185,19 @@ TEST (Lane, MarkersOutsideTheFourSlotsAreIgnored)
         EXPECT_FALSE (m.visible);
     const auto image = paintComponent (*lane);
     EXPECT_TRUE (near (pixelAt (image, 50.0f, 1.5f), kBox));
+}
+
+TEST (Lane, AMarkerPositionThatIsNotANumberSitsAtTheStartOfTheBar)
+{
+    auto lane = makeLane();
+    lane->setMarker (2, std::numeric_limits<float>::quiet_NaN(), kMarkerA, "nan");
+    EXPECT_EQ (lane->getMarkers()[2].position, 0.0f);
+    EXPECT_TRUE (lane->getMarkers()[2].visible);
+
+    // Drawn like a marker at 0: x 3.4 .. 5.4 over the whole height.
+    const auto image = paintComponent (*lane, 10.0f);
+    EXPECT_EQ (pixelAt (image, 4.4f, 1.0f, 10.0f), kMarkerA);
+    EXPECT_EQ (pixelAt (image, 4.4f, 19.0f, 10.0f), kMarkerA);
 }
 
 TEST (Lane, MarkersAreClampedDrawnOverTheWholeHeightAndLaterOnesWin)
