@@ -16,8 +16,8 @@ VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
 # apt-get source needs deb-src entries; a fresh Debian image has only binary ones. Mirror the
 # machine's own Debian entries (same mirror, suites and keys) as source entries.
 vardle_ensure_deb_src() {
-    if grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
         return 0
     fi
     local sudo=""
