@@ -14,7 +14,8 @@ VARDLE_MINGW_TRIPLE=x86_64-w64-mingw32
 VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
 
 # apt-get source needs deb-src entries; a fresh Debian image has only binary ones. Mirror the
-# machine's own Debian entries (same mirror, suites and keys) as source entries.
+# machine's own Debian entries (same mirror, suites and keys) as source entries; other archives
+# may publish no sources, and apt-get update would fail on them.
 vardle_ensure_deb_src() {
     if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
         /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
@@ -31,7 +32,7 @@ vardle_ensure_deb_src() {
              /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
     done | $sudo tee /etc/apt/sources.list.d/vardle-deb-src.sources >/dev/null
     if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
+        sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
             $sudo tee /etc/apt/sources.list.d/vardle-deb-src.list >/dev/null
     fi
     $sudo apt-get update -qq
