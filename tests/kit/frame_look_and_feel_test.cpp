@@ -392,13 +392,32 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (LookAndFeel, SetsThePaletteOnTheFrameworkControls)
 {
     orv::LookAndFeel lf;
-    EXPECT_EQ (lf.findColour (juce::ResizableWindow::backgroundColourId), Palette::ink);
-    EXPECT_EQ (lf.findColour (juce::Slider::rotarySliderFillColourId), Palette::accent);
-    EXPECT_EQ (lf.findColour (juce::Slider::textBoxOutlineColourId), juce::Colours::transparentBlack);
-    EXPECT_EQ (lf.findColour (juce::TextButton::textColourOnId), Palette::ink);
-    EXPECT_EQ (lf.findColour (juce::ComboBox::outlineColourId), Palette::edge);
-    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedBackgroundColourId), Palette::accent);
-    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedTextColourId), Palette::ink);
+    const juce::Colour clear = juce::Colours::transparentBlack;
+    const std::pair<int, juce::Colour> colours[] = {
+        {juce::ResizableWindow::backgroundColourId, Palette::ink},
+        {juce::Slider::rotarySliderFillColourId, Palette::accent},
+        {juce::Slider::rotarySliderOutlineColourId, Palette::accentDim},
+        {juce::Slider::thumbColourId, Palette::paper},
+        {juce::Slider::textBoxTextColourId, Palette::paper},
+        {juce::Slider::textBoxBackgroundColourId, clear},
+        {juce::Slider::textBoxOutlineColourId, clear},
+        {juce::Label::textColourId, Palette::paper},
+        {juce::TextButton::buttonColourId, Palette::surface},
+        {juce::TextButton::buttonOnColourId, Palette::accent},
+        {juce::TextButton::textColourOffId, Palette::paper},
+        {juce::TextButton::textColourOnId, Palette::ink},
+        {juce::ToggleButton::textColourId, Palette::paper},
+        {juce::ToggleButton::tickColourId, Palette::accent},
+        {juce::ComboBox::backgroundColourId, Palette::surface},
+        {juce::ComboBox::textColourId, Palette::paper},
+        {juce::ComboBox::outlineColourId, Palette::edge},
+        {juce::PopupMenu::backgroundColourId, Palette::surface},
+        {juce::PopupMenu::textColourId, Palette::paper},
+        {juce::PopupMenu::highlightedBackgroundColourId, Palette::accent},
+        {juce::PopupMenu::highlightedTextColourId, Palette::ink},
+    };
+    for (const auto& [id, colour] : colours)
+        EXPECT_EQ (lf.findColour (id), colour) << "colour id 0x" << juce::String::toHexString (id);
 }
 
 TEST (LookAndFeel, SliderTextBoxIsCentredInThePlainFont)
