@@ -1,6 +1,7 @@
 #include "Design.h"
 
 #include <cstring>
+#include <limits>
 
 namespace orv
 {
@@ -10,6 +11,25 @@ namespace
 float toFloat (const juce::var& v)
 {
     return (float)(double)v;
+}
+
+// The framework turns a double into an int with a plain cast, which is undefined outside int's
+// range, and a design file may hold any number (1e300): such numbers saturate instead. Everything
+// else converts as the framework converts it, fractions truncated toward zero.
+int toInt (const juce::var& v)
+{
+    if (!v.isDouble())
+        return (int)v;
+
+    const double d = v;
+
+    if (d >= (double)std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+
+    if (d <= (double)std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+
+    return d == d ? (int)d : 0;
 }
 
 // Walks one layer along the path's segments; null when the walk fails there.
@@ -94,7 +114,7 @@ int Design::frames (const juce::String& artName, int fallback) const
     if (v.isVoid())
         return fallback;
 
-    const int n = (int)v;
+    const int n = toInt (v);
     return n < 2 ? 1 : n;
 }
 
@@ -130,7 +150,7 @@ std::pair<int, int> Design::designSize (std::pair<int, int> fallback) const
     if (width.isVoid() || height.isVoid())
         return fallback;
 
-    return {(int)width, (int)height};
+    return {toInt (width), toInt (height)};
 }
 
 } // namespace orv

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using orv::Design;
@@ -94,6 +96,17 @@ TEST_F (DesignLayers, TextAndSizes)
     EXPECT_EQ (Design().designSize ({1, 2}), std::make_pair (1, 2));
 }
 
+TEST (DesignSize, NumbersBeyondIntsRangeSaturate)
+{
+    Design design;
+    addLayer (design, R"({ "design": { "width": 1e300, "height": -4e9 } })");
+    EXPECT_EQ (design.designSize ({1, 2}),
+               std::make_pair (std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+
+    addLayer (design, R"({ "design": { "width": 719.9, "height": -2.5 } })");
+    EXPECT_EQ (design.designSize ({1, 2}), std::make_pair (719, -2));
+}
+
 struct FramesCase
 {
     const char* lampValue; // JSON text; null leaves the key out
@@ -123,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P (Table, DesignFrames,
                                              FramesCase{"0", 5, 1}, FramesCase{"-3", 5, 1},
                                              FramesCase{"\"four\"", 5, 1}, FramesCase{"\"6\"", 0, 6},
                                              FramesCase{"null", 0, 3}, FramesCase{"[4]", 9, 1},
+                                             // Numbers beyond int's range saturate.
+                                             FramesCase{"1e300", 0, std::numeric_limits<int>::max()},
+                                             FramesCase{"3e9", 0, std::numeric_limits<int>::max()},
+                                             FramesCase{"-1e300", 5, 1},
                                              // Absent: the fallback, not limited.
                                              FramesCase{nullptr, 0, 0}, FramesCase{nullptr, -4, -4}));
 
