@@ -173,7 +173,7 @@ public:
     bool setAlwaysOnTop (bool) override { return false; }
     void toFront (bool) override {}
     void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
+    bool isFocused() const override { return focused; }
     void grabFocus() override {}
     void repaint (const juce::Rectangle<int>&) override {}
     void performAnyPendingRepaintsNow() override {}
@@ -187,6 +187,10 @@ public:
         handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
                           juce::Time::currentTimeMillis());
     }
+
+    /** Whether the window counts as the focused one, so that a component in it can take the
+        keyboard focus. */
+    bool focused = false;
 
 private:
     juce::Rectangle<int> bounds;

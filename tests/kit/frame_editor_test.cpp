@@ -413,6 +413,37 @@ TEST_F (LogoBadgePaint, HoverWashOnlyWhenNotPressed)
     EXPECT_TRUE (near (paint (true, true).getPixelAt (22, 22), juce::Colours::red, 0));
 }
 
+TEST_F (LogoBadgePaint, FocusRingFollowsThePressedInset)
+{
+    // The accent ring shows in the green channel over the red logo.
+    const auto ringAt = [] (const juce::Image& image, int x)
+    { return image.getPixelAt (x, 22).getGreen() > 40; };
+    EXPECT_FALSE (ringAt (paint (false, false), 1)) << "no ring without the focus";
+
+    badge.setTopLeftPosition (10, 10);
+    orv::frametest::HeadlessWindow window (badge);
+    window.peer().focused = true;
+    badge.grabKeyboardFocus();
+    ASSERT_TRUE (badge.hasKeyboardFocus (false));
+
+    // Released: the ring is (1, 1, 42, 42), 1.5 thick.
+    const auto released = paint (false, false);
+    EXPECT_TRUE (ringAt (released, 1));
+    EXPECT_TRUE (ringAt (released, 42));
+    EXPECT_TRUE (near (released.getPixelAt (3, 22), juce::Colours::red, 0));
+
+    // Pressed: (2.76, 2.76, 38.48, 38.48), inside the logo's pressed inset.
+    const auto pressed = paint (false, true);
+    EXPECT_FALSE (ringAt (pressed, 1));
+    EXPECT_TRUE (ringAt (pressed, 2));
+    EXPECT_TRUE (ringAt (pressed, 41));
+    EXPECT_FALSE (ringAt (pressed, 43));
+    EXPECT_TRUE (near (pressed.getPixelAt (5, 22), juce::Colours::red, 0));
+    orv::frametest::keepForInspection (pressed, "badge_focus_ring");
+
+    badge.giveAwayKeyboardFocus();
+}
+
 TEST_F (LogoBadgePaint, NothingWithoutArtOrWithoutLogo)
 {
     badge.artSet = nullptr;
