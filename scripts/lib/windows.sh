@@ -35,7 +35,9 @@ vardle_ensure_deb_src() {
         sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
             $sudo tee /etc/apt/sources.list.d/vardle-deb-src.list >/dev/null
     fi
-    $sudo apt-get update -qq
+    # An index that fails to download is not fatal here: apt-get source below says whether the
+    # sources it needs arrived.
+    $sudo apt-get update -qq || echo "warning: apt-get update reported errors"
 }
 
 # Unpacks Debian's source package $1 (patches applied) into ./src-$1. Tries the versions apt knows,
@@ -44,9 +46,12 @@ vardle_debian_source() {
     local pkg="$1" version
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    apt-cache showsrc "$pkg" 2>/dev/null | grep -q '^Version:' || $sudo apt-get update -qq
-    rm -rf "src-$pkg" ./*.dsc
+    if ! grep -q '^Version:' <<<"$(apt-cache showsrc "$pkg" 2>/dev/null)"; then
+        $sudo apt-get update -qq || echo "warning: apt-get update reported errors"
+    fi
+    rm -rf "src-$pkg"
     for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -ruV); do
+        rm -f ./"${pkg}"_* # what a failed attempt left behind
         if apt-get source -qq --download-only "$pkg=$version" >/dev/null 2>&1; then
             dpkg-source --no-check -x ./"${pkg}"_*.dsc "src-$pkg" >/dev/null
             return 0
