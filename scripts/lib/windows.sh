@@ -76,7 +76,7 @@ vardle_build_mingw_image_libs() {
         cd "$work"
         local jpeg="$work/src-libjpeg-turbo" png="$work/src-libpng1.6"
         vardle_debian_source libjpeg-turbo
-        cmake -S "$jpeg" -B build-jpeg -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
+        cmake -Wno-dev -S "$jpeg" -B build-jpeg -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
             -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
             -DWITH_JPEG8=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
@@ -93,7 +93,7 @@ vardle_build_mingw_image_libs() {
             "$prefix/include/jconfig.h"
 
         vardle_debian_source libpng1.6
-        cmake -S "$png" -B build-png -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
+        cmake -Wno-dev -S "$png" -B build-png -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VARDLE_MINGW_TOOLCHAIN" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
             -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
             -DZLIB_INCLUDE_DIR="/usr/$VARDLE_MINGW_TRIPLE/include" \
