@@ -208,6 +208,16 @@ void VardleProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+    // The framework's XML reader walks past the end of text that is not valid UTF-8 (a truncated
+    // multi-byte sequence). No block we wrote holds such text, so it is refused before it gets there.
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length > 0 &&
+        !juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;

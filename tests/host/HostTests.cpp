@@ -58,6 +58,12 @@ struct Format
     std::function<juce::File()> bundle;
 };
 
+// Test names and messages show the format, not the bytes of the record.
+[[maybe_unused]] void PrintTo (const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
 class Hosted : public ::testing::TestWithParam<Format>
 {
 protected:

@@ -114,6 +114,17 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
         {"negative length", negativeLength},
         {"not XML", blockFromXmlText ("this is not xml <<<")},
         {"empty", juce::MemoryBlock()},
+        // Found by the fuzzer: text ending in a broken multi-byte sequence sent the framework's
+        // XML reader past the end of its buffer.
+        {"broken UTF-8 at the end",
+         []
+         {
+             juce::MemoryOutputStream b;
+             juce::Base64::convertFromBase64 (b, "VkMyIWYAAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGduY29kaW5nPSJVVEYtOCI"
+                                                 "/Pgo8U1RBVEU+PFBSQUFNIGlkPSJkaXN0Y"
+                                                 "W5jZSIgdmFsdWU9IjE2LjAwMDAwMTkwNzM0ODYzIi8+xNCsq76rusEA");
+             return b.getMemoryBlock();
+         }()},
     };
     for (const auto& c : refused)
     {
