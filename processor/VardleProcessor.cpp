@@ -210,13 +210,21 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
-    // The framework's XML reader walks past the end of text that is not valid UTF-8 (a truncated
-    // multi-byte sequence). No block we wrote holds such text, so it is refused before it gets there.
+    // Two kinds of text make the framework's XML reader misbehave, and no block we wrote holds
+    // either, so they are refused before they get there: text that is not valid UTF-8 (a truncated
+    // multi-byte sequence sends the reader past the end of its buffer), and a processing instruction
+    // ("<?...?>") after the declaration (inside an element, followed by text, it loops for ever).
     const auto* bytes = static_cast<const char*> (data);
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (length > 0 &&
-        !juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
-        return;
+    if (length > 0)
+    {
+        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+        if (!juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+            return;
+        // Looked for in the decoded text, as the reader sees it: an over-long encoding is a "<" too.
+        if (juce::String::fromUTF8 (bytes + 8, textBytes).indexOf (1, "<?") >= 0)
+            return;
+    }
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))

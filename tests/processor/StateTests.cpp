@@ -125,6 +125,20 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
                                                  "W5jZSIgdmFsdWU9IjE2LjAwMDAwMTkwNzM0ODYzIi8+xNCsq76rusEA");
              return b.getMemoryBlock();
          }()},
+        // Also found by the fuzzer: a processing instruction inside the root, followed by text, sent
+        // the framework's XML reader into an endless loop.
+        {"processing instruction inside",
+         blockFromXmlText ("<STATE><?g?>x<PARAM id=\"distance\" value=\"50\"/></STATE>")},
+        {"processing instruction behind an over-long \"<\"",
+         []
+         {
+             juce::MemoryBlock b;
+             b.append ("VC2!\x0d\0\0\0<TE>\xc0\xbc?8\"?>\n4\0", 22);
+             return b;
+         }()},
+        {"processing instruction before the root",
+         blockFromXmlText (
+             "<?xml version=\"1.0\"?><?x?><STATE><PARAM id=\"distance\" value=\"50\"/></STATE>")},
     };
     for (const auto& c : refused)
     {
