@@ -31,6 +31,39 @@ juce::String withDecimalPoint (const juce::String& number)
     return text.substring (0, end);
 }
 
+// The framework's XML reader misbehaves on some text that no block we write contains: text that is
+// not valid UTF-8 (a truncated multi-byte sequence sends it past the end of its buffer), a processing
+// instruction inside an element (it re-reads the same place for ever), a numeric character reference
+// cut off by the end of the text (it steps over the terminator), and document type declarations with
+// their entities (self-referencing expansions). What we write is an XML declaration, elements,
+// attributes and the five named entities; text with anything else is refused before it is parsed.
+// The checks look at the decoded text, as the reader does, so an over-long encoding cannot hide a "<".
+bool isPlainXmlText (const char* utf8, int numBytes)
+{
+    if (!juce::CharPointer_UTF8::isValidString (utf8, numBytes))
+        return false;
+    const auto text = juce::String::fromUTF8 (utf8, numBytes);
+    if (text.indexOf (1, "<?") >= 0 || text.contains ("<!"))
+        return false;
+
+    for (int i = text.indexOfChar ('&'); i >= 0; i = text.indexOfChar (i + 1, '&'))
+    {
+        const auto rest = text.substring (i + 1, i + 16);
+        if (rest.startsWith ("amp;") || rest.startsWith ("quot;") || rest.startsWith ("apos;") ||
+            rest.startsWith ("lt;") || rest.startsWith ("gt;"))
+            continue;
+        const bool hex = rest.startsWithIgnoreCase ("#x");
+        if (!hex && !rest.startsWithChar ('#'))
+            return false;
+        const auto digits = rest.substring (hex ? 2 : 1);
+        const auto count =
+            digits.initialSectionContainingOnly (hex ? "0123456789abcdefABCDEF" : "0123456789").length();
+        if (count < 1 || count > (hex ? 8 : 12) || digits[count] != ';')
+            return false;
+    }
+    return true;
+}
+
 // Channels from the third on carry nothing: the plug-in's output is stereo.
 void clearSurplusChannels (juce::AudioBuffer<float>& buffer)
 {
@@ -210,21 +243,10 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
-    // Two kinds of text make the framework's XML reader misbehave, and no block we wrote holds
-    // either, so they are refused before they get there: text that is not valid UTF-8 (a truncated
-    // multi-byte sequence sends the reader past the end of its buffer), and a processing instruction
-    // ("<?...?>") after the declaration (inside an element, followed by text, it loops for ever).
     const auto* bytes = static_cast<const char*> (data);
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (length > 0)
-    {
-        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
-        if (!juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
-            return;
-        // Looked for in the decoded text, as the reader sees it: an over-long encoding is a "<" too.
-        if (juce::String::fromUTF8 (bytes + 8, textBytes).indexOf (1, "<?") >= 0)
-            return;
-    }
+    if (length > 0 && !isPlainXmlText (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
+        return;
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))

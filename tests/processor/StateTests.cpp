@@ -136,6 +136,12 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
              b.append ("VC2!\x0d\0\0\0<TE>\xc0\xbc?8\"?>\n4\0", 22);
              return b;
          }()},
+        {"hex character reference cut off by the end",
+         blockFromXmlText ("<STATE><PARAM id=\"distance\" value=\"50\"/>&#Xf")},
+        {"unknown entity", blockFromXmlText ("<STATE><PARAM id=\"distance\" value=\"50\"/>&e;</STATE>")},
+        {"document type with a self-referencing entity",
+         blockFromXmlText ("<!DOCTYPE STATE [<!ENTITY e \"&e;\">]><STATE><PARAM id=\"distance\" "
+                           "value=\"50\"/>&e;</STATE>")},
         {"processing instruction before the root",
          blockFromXmlText (
              "<?xml version=\"1.0\"?><?x?><STATE><PARAM id=\"distance\" value=\"50\"/></STATE>")},
@@ -147,6 +153,16 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
         target.setStateInformation (c.block.getData(), (int)c.block.getSize());
         EXPECT_NEAR (rawDistance (target), 30.0f, 1e-4f) << c.name;
     }
+}
+
+TEST (State, AcceptsTheNamedAndNumericEntitiesItCouldHaveWritten)
+{
+    VardleProcessor target;
+    const auto block = blockFromXmlText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE note=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\">"
+        "<PARAM id=\"distance\" value=\"50\"/></STATE>");
+    target.setStateInformation (block.getData(), (int)block.getSize());
+    EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
 }
 
 TEST (State, ValuesThatAreNotADistanceAreHeldInRange)
