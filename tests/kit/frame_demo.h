@@ -6,6 +6,7 @@
 #include "EditorBase.h"
 #include "Knob.h"
 #include "foundation_fixtures.h"
+#include "headless_window.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,7 +18,7 @@ namespace orv::frametest
 inline const ProductInfo demoProduct{"Demo", "1.2.3", "Maker", "https://maker.example"};
 
 /** The smallest processor an editor can sit on: one float parameter "amount", no audio work. */
-class DemoProcessor : public juce::AudioProcessor
+class DemoProcessor : public kittest::MinimalProcessor
 {
 public:
     DemoProcessor() : state (*this, nullptr, "STATE", makeLayout()) {}
@@ -33,21 +34,6 @@ public:
     }
 
     const juce::String getName() const override { return "Demo"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
@@ -140,86 +126,7 @@ public:
     int count = 0;
 };
 
-/** A window that opens nothing: a component on it is showing and reachable by pointer events
-    that the test sends through the peer, as the operating system would. Keep the pointer over
-    components with the normal cursor: showing any other addresses a window that does not exist,
-    which ends the process when a display is connected. */
-class HeadlessPeer : public juce::ComponentPeer
-{
-public:
-    using juce::ComponentPeer::ComponentPeer;
-
-    void* getNativeHandle() const override { return (void*)this; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override
-    {
-        return p + bounds.getPosition().toFloat();
-    }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override
-    {
-        return p - bounds.getPosition().toFloat();
-    }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return focused; }
-    void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override {}
-    void performAnyPendingRepaintsNow() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return {}; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-
-    /** Moves the mouse pointer to a point in the window. */
-    void movePointer (juce::Point<float> p)
-    {
-        handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
-                          juce::Time::currentTimeMillis());
-    }
-
-    /** Whether the window counts as the focused one, so that a component in it can take the
-        keyboard focus. */
-    bool focused = false;
-
-private:
-    juce::Rectangle<int> bounds;
-};
-
-/** A top-level component on a HeadlessPeer, holding the component under test. */
-class HeadlessWindow : public juce::Component
-{
-public:
-    explicit HeadlessWindow (juce::Component& content)
-    {
-        setSize (content.getRight() + 20, content.getBottom() + 20);
-        addAndMakeVisible (content);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HeadlessWindow() override
-    {
-        removeFromDesktop();
-        removeAllChildren(); // the content belongs to the test
-    }
-
-    HeadlessPeer& peer() { return *static_cast<HeadlessPeer*> (getPeer()); }
-
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
-    {
-        return new HeadlessPeer (*this, styleFlags);
-    }
-};
+using kittest::HeadlessPeer;
+using kittest::HeadlessWindow;
 
 } // namespace orv::frametest

@@ -12,28 +12,7 @@ using namespace widgets_test;
 namespace
 {
 
-// The smallest processor a parameter tree can belong to.
-class TinyProcessor : public juce::AudioProcessor
-{
-public:
-    TinyProcessor() : juce::AudioProcessor (BusesProperties()) {}
-    const juce::String getName() const override { return "Tiny"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TinyProcessor = orv::kittest::MinimalProcessor;
 
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ArtStore.h"
+#include "headless_window.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -174,75 +175,13 @@ inline void runMessages (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** A window peer that opens no window: it gives its component a native handle (so accessibility
-    handlers exist) and counts the repaints that reach it. */
-class FakePeer : public juce::ComponentPeer
+/** A top-level component on a window that opens nothing, to hold a widget under test. */
+class Host : public orv::kittest::HeadlessWindow
 {
 public:
-    using juce::ComponentPeer::ComponentPeer;
+    explicit Host (juce::Component& child) : HeadlessWindow (child, 200, 200) {}
 
-    int repaints = 0;
-
-    void* getNativeHandle() const override { return (void*)this; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override
-    {
-        return p + bounds.getPosition().toFloat();
-    }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override
-    {
-        return p - bounds.getPosition().toFloat();
-    }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override { ++repaints; }
-    void performAnyPendingRepaintsNow() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return {}; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-
-private:
-    juce::Rectangle<int> bounds;
-};
-
-/** A top-level component on a FakePeer, to hold a widget under test. */
-class Host : public juce::Component
-{
-public:
-    explicit Host (juce::Component& child)
-    {
-        setSize (200, 200);
-        addAndMakeVisible (child);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~Host() override
-    {
-        removeFromDesktop();
-        removeAllChildren(); // the widget belongs to the test
-    }
-
-    int repaints() const { return static_cast<FakePeer*> (getPeer())->repaints; }
-
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
-    {
-        return new FakePeer (*this, styleFlags);
-    }
+    int repaints() const { return peer().repaints; }
 };
 
 } // namespace widgets_test
