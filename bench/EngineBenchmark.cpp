@@ -1,5 +1,6 @@
 // The street engine's cost per stereo output frame, and the real-time factor it allows, at the host rates
 // and block sizes that matter, with a fixed distance and with a distance that moves every block.
+#include "EngineTestSupport.h"
 #include "StreetEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -9,42 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
-// The processor flushes denormals around every block; so does the benchmark, or silence tails would
-// measure the CPU's denormal penalty instead of the engine.
-class ScopedFlushDenormals
-{
-public:
-#if defined(__SSE__) || defined(_M_X64)
-    ScopedFlushDenormals() : saved (_mm_getcsr())
-    {
-        _mm_setcsr (saved | 0x8040u);
-    }
-    ~ScopedFlushDenormals()
-    {
-        _mm_setcsr (saved);
-    }
-
-private:
-    unsigned saved;
-#endif
-};
-
-std::vector<float> noise (std::size_t length, std::uint32_t seed)
-{
-    std::vector<float> out (length);
-    for (auto& v : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f) * 0.5f;
-    }
-    return out;
-}
 
 // Arguments: sample rate, input channels (1 or 2), whether the distance moves every block, block size.
 void engineBlock (benchmark::State& state)
@@ -54,15 +21,17 @@ void engineBlock (benchmark::State& state)
     const bool moving = state.range (2) != 0;
     const auto blockSize = static_cast<std::size_t> (state.range (3));
 
-    ScopedFlushDenormals flush;
+    // The processor flushes denormals around every block; so does the benchmark, or silence tails
+    // would measure the CPU's denormal penalty instead of the engine.
+    enginetest::ScopedFlushDenormals flush;
     StreetEngine engine;
     engine.setDistance (20.0);
     engine.prepare (rate);
 
     // A few seconds of source material, fed through in host-sized blocks.
     const std::size_t sourceLength = 1u << 17;
-    const auto sourceLeft = noise (sourceLength, 1);
-    const auto sourceRight = noise (sourceLength, 2);
+    const auto sourceLeft = enginetest::noise (sourceLength, 1);
+    const auto sourceRight = enginetest::noise (sourceLength, 2);
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[] = {left.data(), right.data()};
 
