@@ -3,6 +3,8 @@
 
 #include "EditorFixtures.h"
 
+#include <gtest/gtest.h>
+
 using namespace vardle::test;
 
 namespace

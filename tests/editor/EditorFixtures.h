@@ -2,14 +2,12 @@
 
 // Fixtures for the street editor's tests: the product's resource table with pieces left out or with
 // another design file, a processor with an editor on it, a window-less peer that records repaints,
-// pictures of the editor, and mouse events for the pull tab.
+// pictures of the editor, and mouse events for the pull tab. The editor benchmark uses them too.
 
 #include "BinaryData.h"
 #include "VardleEditor.h"
 #include "VardleProcessor.h"
 #include "headless_window.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>

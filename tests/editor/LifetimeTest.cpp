@@ -2,6 +2,8 @@
 
 #include "EditorFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
