@@ -30,7 +30,45 @@ double airAttenuationAt8k()
 
 const double airAlpha = airAttenuationAt8k();
 
-// The one-pole pole whose two cascaded stages carry a path's attenuation at 8 kHz, given cos(2 pi 8000 / sr).
+// cos(2 pi 8000 / rate), the point at which the air-absorption poles are designed. Up to 16 kHz, 8 kHz lies
+// at or above Nyquist and the cosine folds it below; where it folds to within rate / 16 of DC (around 8 kHz
+// and its fractions) it is held there, because at DC the pole reaches 1: the path falls silent and the
+// flutter loop filters, which make up for these poles, have no finite design.
+double cosineAt8k (double rate)
+{
+    const double c = std::cos (2.0 * pi * 8000.0 / rate);
+    const double lowestFold = std::cos (2.0 * pi / 16.0);
+    if (rate <= 16000.0 && !(c <= lowestFold))
+        return lowestFold;
+    return c;
+}
+
+// A shelf corner at or near Nyquist has no usable bilinear design (its tangent is infinite or negative, the
+// shelf unstable): it is held at 0.45 of the rate.
+double cornerBelowNyquist (double hz, double rate)
+{
+    return std::min (hz, 0.45 * rate);
+}
+
+// The largest gain, over all frequencies, of a flutter line's loop filter: two one-poles and the shelf.
+double peakLoopGain (const StreetEngine::LoopFilter& f)
+{
+    constexpr int points = 1024;
+    const double p = f.pole;
+    const double onePole = (1.0 - p) * (1.0 - p);
+    double peak = 0.0;
+    for (int i = 0; i <= points; ++i)
+    {
+        const double c = std::cos (pi * i / points);
+        const double stage = onePole / (1.0 + p * p - 2.0 * p * c);
+        const double shelf =
+            (f.b0 * f.b0 + f.b1 * f.b1 + 2.0 * f.b0 * f.b1 * c) / (1.0 + f.a1 * f.a1 + 2.0 * f.a1 * c);
+        peak = std::max (peak, stage * stage * shelf);
+    }
+    return std::sqrt (peak);
+}
+
+// The one-pole pole whose two cascaded stages carry a path's attenuation at 8 kHz, given cosineAt8k.
 double poleForPath (double pathMetres, double cos8k)
 {
     const double l = std::pow (10.0, -airAlpha * pathMetres / 40.0);
@@ -162,6 +200,14 @@ double StreetEngine::clampDistance (double metres)
     return std::clamp (metres, minDistance, maxDistance);
 }
 
+bool StreetEngine::linesFitCounters (double rate)
+{
+    // The longest line is the longest flutter line; its delay is an int and its length, the power of two
+    // above the delay, must not outgrow 2^31.
+    const double longestFactor = *std::max_element (flutterFactors.begin(), flutterFactors.end());
+    return std::round (longestFactor * flutterRoundTrip * rate) < 2147483648.0; // 2^31
+}
+
 double StreetEngine::glideFactor (double rate)
 {
     return -std::expm1 (-32.0 / (0.15 * rate));
@@ -170,9 +216,10 @@ double StreetEngine::glideFactor (double rate)
 //==============================================================================
 void StreetEngine::prepare (double newSampleRate)
 {
-    // No filter can be designed and no line sized for a rate that is not a positive number: the engine
-    // stays unprepared (silent) until a usable rate comes, keeping its target for it.
-    if (!(newSampleRate > 0.0 && std::isfinite (newSampleRate)))
+    // No filter can be designed and no line sized for a rate that is not a positive number, nor for one so
+    // high that the longest line would outgrow its 32-bit counters: the engine stays unprepared (silent)
+    // until a usable rate comes, keeping its target for it.
+    if (!(newSampleRate > 0.0 && std::isfinite (newSampleRate)) || !linesFitCounters (newSampleRate))
     {
         sampleRate = 0.0;
         reset();
@@ -244,9 +291,9 @@ void StreetEngine::prepare (double newSampleRate)
 
     // Rate-only terms of the control step, computed here so that the step repeats no work.
     glideK = glideFactor (sampleRate);
-    cos8k = std::cos (2.0 * pi * 8000.0 / sampleRate);
-    tanLowShelf = std::tan (pi * 73.0 / sampleRate);
-    tanMidShelf = std::tan (pi * 399.0 / sampleRate);
+    cos8k = cosineAt8k (sampleRate);
+    tanLowShelf = std::tan (pi * cornerBelowNyquist (73.0, sampleRate) / sampleRate);
+    tanMidShelf = std::tan (pi * cornerBelowNyquist (399.0, sampleRate) / sampleRate);
 
     reset();
     setDistance (targetDistance);
@@ -831,7 +878,7 @@ StreetEngine::Params StreetEngine::computeParams (double distance) const
 
 double StreetEngine::airAbsorptionPole (double pathMetres, double rate)
 {
-    return poleForPath (pathMetres, std::cos (2.0 * pi * 8000.0 / rate));
+    return poleForPath (pathMetres, cosineAt8k (rate));
 }
 
 void StreetEngine::updateCoefficients (const Params& params)
@@ -883,16 +930,20 @@ StreetEngine::LoopFilter StreetEngine::designLoopFilter (double delaySeconds, do
     const double g500 = std::pow (10.0, -6.0 * delaySeconds / 1.286);
     const double g4k = std::pow (10.0, -6.0 * delaySeconds / 0.556);
 
-    // The shelf (corner 1 kHz) makes up the difference between the one-poles and the decay targets.
-    const double k = std::tan (pi * 1000.0 / rate);
-    const double o500 = std::tan (pi * 500.0 / rate);
-    const double o4k = std::tan (pi * 4000.0 / rate);
+    // The shelf (corner 1 kHz) makes up the difference between the one-poles and the decay targets. Below
+    // 8 kHz, 4 kHz lies at or above Nyquist, where the design has no meaning (and at some rates divides by
+    // zero): the three design points keep their ratios and move down with the rate, 4 kHz to 0.45 of it.
+    const double scale = 4000.0 >= 0.5 * rate ? 0.45 * rate / 4000.0 : 1.0;
+    const double at500 = 500.0 * scale, corner = 1000.0 * scale, at4k = 4000.0 * scale;
+    const double k = std::tan (pi * corner / rate);
+    const double o500 = std::tan (pi * at500 / rate);
+    const double o4k = std::tan (pi * at4k / rate);
     const double k2 = k * k;
     const double o500Sq = o500 * o500;
     const double o4kSq = o4k * o4k;
 
-    const double hi = g500 / stages (500.0) * (k2 + o500Sq);
-    const double lo = g4k / stages (4000.0) * (k2 + o4kSq);
+    const double hi = g500 / stages (at500) * (k2 + o500Sq);
+    const double lo = g4k / stages (at4k) * (k2 + o4kSq);
     const double u2 = (hi - lo) / (o500Sq - o4kSq);
     const double v2 = (lo * o500Sq - hi * o4kSq) / (k2 * (o500Sq - o4kSq));
 
@@ -903,5 +954,21 @@ StreetEngine::LoopFilter StreetEngine::designLoopFilter (double delaySeconds, do
     f.b0 = (v * k + u) / (k + 1.0);
     f.b1 = (v * k - u) / (k + 1.0);
     f.a1 = (k - 1.0) / (k + 1.0);
+
+    // The shelf's Nyquist gain has no bound of its own, and where the one-poles dull the line hard (at rates
+    // near 8 kHz) the design boosts the highs until the loop gains: the flutter would ring for ever. No
+    // frequency may ring longer than longestRing seconds (60 dB): a design that would is lowered as a whole,
+    // keeping its shape; one that is not finite becomes a flat gain at that limit.
+    const double limit = std::pow (10.0, -3.0 * delaySeconds / longestRing);
+    const double peak = peakLoopGain (f);
+    if (!(peak <= limit))
+    {
+        const bool finite = std::isfinite (peak) && peak > 0.0;
+        const double lowered = finite ? limit / peak : 0.0;
+        f.dcGain = finite ? f.dcGain * lowered : limit;
+        f.nyquistGain = finite ? f.nyquistGain * lowered : limit;
+        f.b0 = finite ? f.b0 * lowered : limit;
+        f.b1 = finite ? f.b1 * lowered : limit * f.a1;
+    }
     return f;
 }

@@ -99,6 +99,9 @@ public:
     static constexpr std::array<double, numFlutterLines> flutterFactors{0.977, 1.0,   1.013, 1.029,
                                                                         1.988, 2.017, 2.991, 3.034};
     static constexpr double flutterRoundTrip = 0.08158508158508158; // 28 / 343.2 s
+    // No frequency rings longer than this in any flutter line (seconds to fall 60 dB): the bound that keeps
+    // the loop filters stable at rates where their design would otherwise let a line ring for ever.
+    static constexpr double longestRing = 3.0;
 
     // Bit i set: line i's input, left-output or right-output sign is negative.
     static constexpr unsigned inSignPattern = 150;
@@ -108,8 +111,8 @@ public:
     StreetEngine() = default;
 
     // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`. A rate
-    // that is not a positive finite number leaves the engine unprepared (`sampleRate` 0): `process` then
-    // writes silence.
+    // that is not a positive finite number, or too high for the lines' counters (above about 8.7 GHz), leaves
+    // the engine unprepared (`sampleRate` 0): `process` then writes silence.
     void prepare (double newSampleRate);
 
     // Sets the distance at once, without gliding.
@@ -141,6 +144,8 @@ public:
 
     static void makeGaussianKernel (std::vector<float>& kernel, double cutoff, int half, double rate);
     static LoopFilter designLoopFilter (double delaySeconds, double rate);
+    // Whether every line of an engine prepared at this rate fits the 32-bit counters that index it.
+    static bool linesFitCounters (double rate);
 
     // The glide factor per control block for a time constant of 0.15 s.
     static double glideFactor (double rate);

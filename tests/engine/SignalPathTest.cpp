@@ -562,9 +562,10 @@ TEST (ProcessSample, IsOneSampleOfTheBlockLoop)
 
 namespace
 {
-// A host that prepares with no usable rate (0, negative, not a number, infinite) gets an unprepared engine
-// that renders silence: no filter is designed from the rate and no line is sized by it. A later usable rate
-// prepares the engine as if nothing had happened; so does the silence of an engine never prepared.
+// A host that prepares with no usable rate (0, negative, not a number, infinite, absurdly high) gets an
+// unprepared engine that renders silence: no filter is designed from the rate and no line is sized by it. A
+// later usable rate prepares the engine as if nothing had happened; so does the silence of an engine never
+// prepared.
 TEST (UnusableRate, LeavesTheEngineUnpreparedAndSilent)
 {
     enginetest::ScopedFlushDenormals flush;
@@ -586,7 +587,10 @@ TEST (UnusableRate, LeavesTheEngineUnpreparedAndSilent)
     never.targetDistance = 30.0;
     expectSilence (never, "never prepared");
 
-    for (const double rate : {0.0, -0.0, -48000.0, nan, inf, -inf})
+    // Above about 8.7 GHz the longest line would outgrow its 32-bit counters (sizing it once looped for
+    // ever).
+    for (const double rate :
+         {0.0, -0.0, -48000.0, nan, inf, -inf, 8.7e9, 1e12, std::numeric_limits<double>::max()})
     {
         SCOPED_TRACE (rate);
         StreetEngine fresh;
