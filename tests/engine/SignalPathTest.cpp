@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 using enginetest::noise;
 using enginetest::preparedEngine;
@@ -436,6 +437,12 @@ struct ModelCase
     int inputs;
     std::size_t blockSize;
 };
+
+void PrintTo (const ModelCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, " << c.inputs << " input" << (c.inputs > 1 ? "s" : "") << ", blocks of "
+        << c.blockSize;
+}
 
 class MatchesTheModel : public ::testing::TestWithParam<ModelCase>
 {
