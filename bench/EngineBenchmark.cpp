@@ -13,13 +13,21 @@
 namespace
 {
 
-// Arguments: sample rate, input channels (1 or 2), whether the distance moves every block, block size.
+// Arguments: sample rate, input channels (1 or 2), whether the distance moves every block, block size, and
+// the render's lanes (4 forced, or 8 where the processor has AVX).
 void engineBlock (benchmark::State& state)
 {
     const auto rate = static_cast<double> (state.range (0));
     const auto inputChannels = static_cast<int> (state.range (1));
     const bool moving = state.range (2) != 0;
     const auto blockSize = static_cast<std::size_t> (state.range (3));
+    const auto lanes = static_cast<int> (state.range (4));
+    if (!enginetest::ScopedRender::available (lanes))
+    {
+        state.SkipWithError ("the processor has no AVX");
+        return;
+    }
+    enginetest::ScopedRender chosen (lanes);
 
     // The processor flushes denormals around every block; so does the benchmark, or silence tails
     // would measure the CPU's denormal penalty instead of the engine.
@@ -67,8 +75,8 @@ void engineBlock (benchmark::State& state)
 }
 
 BENCHMARK (engineBlock)
-    ->ArgNames ({"rate", "inputs", "moving", "block"})
-    ->ArgsProduct ({{44100, 48000, 96000}, {1, 2}, {0, 1}, {32, 64, 512}})
+    ->ArgNames ({"rate", "inputs", "moving", "block", "lanes"})
+    ->ArgsProduct ({{44100, 48000, 96000}, {1, 2}, {0, 1}, {32, 64, 512}, {4, 8}})
     ->MinTime (0.2);
 // One control step while gliding: the double-precision part of the engine, taken once per 32 samples.
 void controlStep (benchmark::State& state)

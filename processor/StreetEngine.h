@@ -240,14 +240,32 @@ private:
 
     void updateRamp();
 
-    // Renders count (at most one control block's) samples: t holds each sample's interpolation position.
-    void renderRun (const float* inputL, const float* inputR, const float* t, float* outL, float* outR,
-                    int count);
-    void runFir (const std::vector<float>& kernel, std::vector<float>& history, int write, const float* input,
-                 int count, int lanes, float* output);
-    // Runs are worked in groups of this many lanes.
-    static constexpr int runGroup = 4;
+    // One run of the block render: at most one control block's samples, t holding each sample's
+    // interpolation position. The passes are in StreetEngineRun.h, built four lanes wide here and eight lanes
+    // wide in StreetEngineAvx.cpp; which one runs is chosen once, from what the processor offers.
+    struct RunIo
+    {
+        const float* inputL;
+        const float* inputR;
+        const float* t;
+        float* outL;
+        float* outR;
+        int count;
+    };
+    void renderRun (const RunIo& io);
+    template <typename Lanes> void renderRunWith (const RunIo& io);
+    static void renderFourLanes (StreetEngine& engine, const RunIo& io);
+    static void renderEightLanesWith (StreetEngine& engine, const RunIo& io);
+    // renderEightLanesWith where the processor has AVX; null where it or the build has none.
+    static void (*const renderEightLanes) (StreetEngine&, const RunIo&);
 
+public:
+    // Whether the eight-lane render runs: where the processor has AVX, unless forced off. The switch is for
+    // tests and benchmarks that compare both renders; it is read by every `process`.
+    static bool rendersEightLanes();
+    static void forceFourLanes (bool force);
+
+private:
     // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
     // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
     Paths paths8 = computePaths (minDistance);
@@ -256,8 +274,9 @@ private:
     double tanLowShelf = 0.0;
     double tanMidShelf = 0.0;
     double paramsDistance = -1.0;
-    // The longest run the block loop hands to renderRun: a control block, or the shortest flutter line.
-    int shortestFlutter = controlBlockSize;
+    // The longest run the block loop hands to renderRun: a control block, the shortest flutter line, or the
+    // room the ground and wall lines leave behind their longest reads, whichever is shortest.
+    int longestRun = controlBlockSize;
     // The last target the glide saw, and its logarithm.
     double logTarget = -1.0;
     double logOfTarget = 0.0;

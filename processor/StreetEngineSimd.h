@@ -1,8 +1,13 @@
 #pragma once
 
-// Four floats processed side by side. Every operation is the plain IEEE single-precision operation in each
-// lane, so the results are the same as lane-by-lane scalar code; SSE2 (the x86-64 baseline) where the
-// compiler offers it, plain arrays elsewhere.
+// Four (and, where the processor has AVX, eight) floats processed side by side. Every operation is the plain
+// IEEE single-precision operation in each lane, so the results are the same as lane-by-lane scalar code;
+// SSE2 (the x86-64 baseline) where the compiler offers it, plain arrays elsewhere.
+//
+// The translation unit of the eight-lane render compiles these types under another namespace
+// (STREET_SIMD_NAMESPACE) with AVX enabled, so that no inline function compiled for AVX can stand in for the
+// baseline one at link time. The operators are members: GCC gives a friend defined in its class no target
+// pragma.
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -10,12 +15,20 @@
 #else
 #define STREET_ENGINE_SSE2 0
 #endif
+#if defined(STREET_ENGINE_AVX)
+#include <immintrin.h>
+#endif
 
-namespace street
+#ifndef STREET_SIMD_NAMESPACE
+#define STREET_SIMD_NAMESPACE street
+#endif
+
+namespace STREET_SIMD_NAMESPACE
 {
 #if STREET_ENGINE_SSE2
 struct Vec4
 {
+    static constexpr int size = 4;
     __m128 v;
 
     static Vec4 load (const float* p) { return {_mm_loadu_ps (p)}; }
@@ -33,10 +46,10 @@ struct Vec4
     // The larger of the two lanes (for values that are not NaN, the same as std::max).
     static Vec4 max (Vec4 a, Vec4 b) { return {_mm_max_ps (a.v, b.v)}; }
 
-    friend Vec4 operator+ (Vec4 a, Vec4 b) { return {_mm_add_ps (a.v, b.v)}; }
-    friend Vec4 operator- (Vec4 a, Vec4 b) { return {_mm_sub_ps (a.v, b.v)}; }
-    friend Vec4 operator* (Vec4 a, Vec4 b) { return {_mm_mul_ps (a.v, b.v)}; }
-    friend Vec4 operator/ (Vec4 a, Vec4 b) { return {_mm_div_ps (a.v, b.v)}; }
+    Vec4 operator+ (Vec4 b) const { return {_mm_add_ps (v, b.v)}; }
+    Vec4 operator- (Vec4 b) const { return {_mm_sub_ps (v, b.v)}; }
+    Vec4 operator* (Vec4 b) const { return {_mm_mul_ps (v, b.v)}; }
+    Vec4 operator/ (Vec4 b) const { return {_mm_div_ps (v, b.v)}; }
     Vec4 operator-() const { return {_mm_xor_ps (v, _mm_set1_ps (-0.0f))}; }
 
     float first() const { return _mm_cvtss_f32 (v); }
@@ -63,6 +76,7 @@ struct Vec4
 #else
 struct Vec4
 {
+    static constexpr int size = 4;
     float v[4];
 
     static Vec4 load (const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
@@ -149,4 +163,105 @@ struct Vec4
     }
 };
 #endif
-} // namespace street
+
+// Eight rows (lines, paths) and Vec4::size columns (samples) of them swap places:
+// toColumns: out[c][r] = rows[r][at + c]; toRows: rows[r][at + c] = in[c][r], for c = 0..3.
+inline void toColumns (Vec4, const float* const rows[8], int at, float (*out)[8])
+{
+    for (int half = 0; half < 8; half += 4)
+    {
+        Vec4 a = Vec4::load (rows[half] + at), b = Vec4::load (rows[half + 1] + at),
+             c = Vec4::load (rows[half + 2] + at), d = Vec4::load (rows[half + 3] + at);
+        Vec4::transpose (a, b, c, d);
+        a.store (out[0] + half);
+        b.store (out[1] + half);
+        c.store (out[2] + half);
+        d.store (out[3] + half);
+    }
+}
+
+inline void toRows (Vec4, const float (*in)[8], float* const rows[8], int at)
+{
+    for (int half = 0; half < 8; half += 4)
+    {
+        Vec4 a = Vec4::load (in[0] + half), b = Vec4::load (in[1] + half), c = Vec4::load (in[2] + half),
+             d = Vec4::load (in[3] + half);
+        Vec4::transpose (a, b, c, d);
+        a.store (rows[half] + at);
+        b.store (rows[half + 1] + at);
+        c.store (rows[half + 2] + at);
+        d.store (rows[half + 3] + at);
+    }
+}
+
+#if defined(STREET_ENGINE_AVX)
+// Eight floats side by side, in one AVX register.
+struct Vec8
+{
+    static constexpr int size = 8;
+    __m256 v;
+
+    static Vec8 load (const float* p) { return {_mm256_loadu_ps (p)}; }
+    static Vec8 fill (float x) { return {_mm256_set1_ps (x)}; }
+    void store (float* p) const { _mm256_storeu_ps (p, v); }
+
+    void storeTruncated (int* p) const
+    {
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p), _mm256_cvttps_epi32 (v));
+    }
+    Vec8 truncated() const { return {_mm256_cvtepi32_ps (_mm256_cvttps_epi32 (v))}; }
+    static Vec8 max (Vec8 a, Vec8 b) { return {_mm256_max_ps (a.v, b.v)}; }
+
+    Vec8 operator+ (Vec8 b) const { return {_mm256_add_ps (v, b.v)}; }
+    Vec8 operator- (Vec8 b) const { return {_mm256_sub_ps (v, b.v)}; }
+    Vec8 operator* (Vec8 b) const { return {_mm256_mul_ps (v, b.v)}; }
+    Vec8 operator/ (Vec8 b) const { return {_mm256_div_ps (v, b.v)}; }
+    Vec8 operator-() const { return {_mm256_xor_ps (v, _mm256_set1_ps (-0.0f))}; }
+
+    // r[k] becomes column k of the eight rows r[0..7].
+    static void transpose (__m256 (&r)[8])
+    {
+        const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+        const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+        const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+        const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+        r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+        r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+        r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+        r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+        r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+        r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+        r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+        r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+    }
+};
+
+inline void toColumns (Vec8, const float* const rows[8], int at, float (*out)[8])
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_loadu_ps (rows[k] + at);
+    Vec8::transpose (r);
+    for (int k = 0; k < 8; ++k)
+        _mm256_storeu_ps (out[k], r[k]);
+}
+
+inline void toRows (Vec8, const float (*in)[8], float* const rows[8], int at)
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_loadu_ps (in[k]);
+    Vec8::transpose (r);
+    for (int k = 0; k < 8; ++k)
+        _mm256_storeu_ps (rows[k] + at, r[k]);
+}
+#endif
+} // namespace STREET_SIMD_NAMESPACE

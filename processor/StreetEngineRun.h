@@ -1,0 +1,477 @@
+#pragma once
+
+// The block render as a chain of named passes, written once for any lane width: StreetEngine.cpp builds it
+// four lanes wide (the x86-64 baseline), StreetEngineAvx.cpp eight lanes wide for processors with AVX.
+//
+// A run is at most one control block of samples. Everything that does not feed back is computed for the
+// whole run at once, vectorised over time: the interpolated control values, mid/side, both FIRs, the
+// fractional-delay weights, the delay-line writes and reads, the wall blend, the flutter mix and feedback and
+// the level. Only the one-pole paths, the flutter loop filters and the output shelves go sample by sample.
+// Every value is computed with the same single-precision operations, in the same order, as the plain
+// per-sample path, so both widths give the same bits.
+
+#include "StreetEngine.h"
+#include "StreetEngineSimd.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace STREET_SIMD_NAMESPACE
+{
+namespace run
+{
+// The longest run, and room for the last group of lanes past it.
+constexpr int maxRun = StreetEngine::controlBlockSize;
+
+// Eight lanes of state for the recursive core, as one or two vectors.
+template <typename V> struct Octet
+{
+    static constexpr int parts = 8 / V::size;
+    V part[parts];
+
+    static Octet load (const float* p)
+    {
+        Octet r;
+        for (int k = 0; k < parts; ++k)
+            r.part[k] = V::load (p + k * V::size);
+        return r;
+    }
+    void store (float* p) const
+    {
+        for (int k = 0; k < parts; ++k)
+            part[k].store (p + k * V::size);
+    }
+    friend Octet operator+ (const Octet& a, const Octet& b)
+    {
+        Octet r;
+        for (int k = 0; k < parts; ++k)
+            r.part[k] = a.part[k] + b.part[k];
+        return r;
+    }
+    friend Octet operator- (const Octet& a, const Octet& b)
+    {
+        Octet r;
+        for (int k = 0; k < parts; ++k)
+            r.part[k] = a.part[k] - b.part[k];
+        return r;
+    }
+    friend Octet operator* (const Octet& a, const Octet& b)
+    {
+        Octet r;
+        for (int k = 0; k < parts; ++k)
+            r.part[k] = a.part[k] * b.part[k];
+        return r;
+    }
+};
+
+// Ramps: each interpolated control value for every sample of the run, start + delta x t.
+template <typename V>
+inline void rampPass (const float* start, const float* delta, int fields, const float* t, int lanes,
+                      float (*out)[maxRun])
+{
+    for (int f = 0; f < fields; ++f)
+    {
+        const V s = V::fill (start[f]), d = V::fill (delta[f]);
+        for (int i = 0; i < lanes; i += V::size)
+            (s + d * V::load (t + i)).store (out[f] + i);
+    }
+}
+
+// Mid/side: the side signal narrows with the distance.
+template <typename V>
+inline void midSidePass (const float* left, const float* right, const float* width, int lanes, float* mid,
+                         float* narrowL, float* narrowR)
+{
+    const V half = V::fill (0.5f);
+    for (int i = 0; i < lanes; i += V::size)
+    {
+        const V l = V::load (left + i), r = V::load (right + i);
+        const V m = (l + r) * half;
+        const V s = V::load (width + i) * ((l - r) * half);
+        m.store (mid + i);
+        (s + m).store (narrowL + i);
+        (m - s).store (narrowR + i);
+    }
+}
+
+// An FIR over the run: the last n - 1 inputs (oldest first) and the run's inputs are laid end to end, and
+// each output adds its taps in order, several outputs at once. The circular history keeps the newest n
+// inputs, each where the sample-by-sample writes would leave it.
+template <typename V>
+inline void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write,
+                     const float* input, int count, int lanes, float* scratch, float* output)
+{
+    const int n = static_cast<int> (kernel.size());
+    std::copy (history.begin() + (write + 1), history.end(), scratch);
+    std::copy (history.begin(), history.begin() + write, scratch + (n - 1 - write));
+    std::copy (input, input + lanes, scratch + (n - 1));
+
+    const float* const taps = kernel.data();
+    constexpr int W = V::size;
+    int i = 0;
+    for (; i + 4 * W <= lanes; i += 4 * W)
+    {
+        const float* const newest = scratch + (n - 1 + i);
+        V a = V::fill (0.0f), b = a, c = a, d = a;
+        for (int j = 0; j < n; ++j)
+        {
+            const V tap = V::fill (taps[j]);
+            a = a + tap * V::load (newest - j);
+            b = b + tap * V::load (newest - j + W);
+            c = c + tap * V::load (newest - j + 2 * W);
+            d = d + tap * V::load (newest - j + 3 * W);
+        }
+        a.store (output + i);
+        b.store (output + i + W);
+        c.store (output + i + 2 * W);
+        d.store (output + i + 3 * W);
+    }
+    for (; i < lanes; i += W)
+    {
+        const float* const newest = scratch + (n - 1 + i);
+        V a = V::fill (0.0f);
+        for (int j = 0; j < n; ++j)
+            a = a + V::fill (taps[j]) * V::load (newest - j);
+        a.store (output + i);
+    }
+
+    const int kept = std::min (count, n);
+    const int first = (write + (count - kept)) % n;
+    const int untilEnd = std::min (kept, n - first);
+    std::copy (input + (count - kept), input + (count - kept + untilEnd), history.begin() + first);
+    std::copy (input + (count - kept + untilEnd), input + count, history.begin());
+}
+
+// Third-order Lagrange weights of one read for every sample of the run: the whole part of the delay and the
+// weights of the taps at delays whole - 1, whole, whole + 1 and whole + 2.
+struct CubicWeights
+{
+    int whole[maxRun];
+    float w0[maxRun], w1[maxRun], w2[maxRun], w3[maxRun];
+
+    template <typename V> void set (const float* delays, int lanes)
+    {
+        const V one = V::fill (1.0f), two = V::fill (2.0f), half = V::fill (0.5f), six = V::fill (6.0f);
+        for (int i = 0; i < lanes; i += V::size)
+        {
+            const V delay = V::load (delays + i);
+            delay.storeTruncated (whole + i);
+            const V x = delay - delay.truncated();
+            ((-x) * (x - one) * (x - two) / six).store (w0 + i);
+            ((x + one) * (x - one) * (x - two) * half).store (w1 + i);
+            ((-(x + one)) * x * (x - two) * half).store (w2 + i);
+            (x * (x + one) * (x - one) / six).store (w3 + i);
+        }
+    }
+};
+
+// Writes count samples to a power-of-two line from position write on.
+inline void writeLine (float* line, std::uint32_t mask, std::uint32_t write, const float* values, int count)
+{
+    const std::uint32_t start = write & mask;
+    if (start + static_cast<std::uint32_t> (count) <= mask + 1)
+    {
+        std::memcpy (line + start, values, static_cast<std::size_t> (count) * sizeof (float));
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        line[(write + static_cast<std::uint32_t> (i)) & mask] = values[i];
+}
+
+// The fractional-delay reads of a run, sample i read behind write + i. Where a group of samples shares its
+// whole delay and its taps lie side by side, each tap is one vector load.
+template <typename V>
+inline void readPass (const float* line, std::uint32_t mask, std::uint32_t write, const CubicWeights& w,
+                      int lanes, float* out)
+{
+    constexpr int W = V::size;
+    for (int i = 0; i < lanes; i += W)
+    {
+        const std::uint32_t at = write + static_cast<std::uint32_t> (i);
+        const std::uint32_t oldest = (at - static_cast<std::uint32_t> (w.whole[i]) - 2u) & mask;
+        if (w.whole[i] == w.whole[i + W - 1] && oldest + (W + 3) <= mask + 1)
+        {
+            const float* const p = line + oldest;
+            const V sum = V::load (w.w0 + i) * V::load (p + 3) + V::load (w.w1 + i) * V::load (p + 2) +
+                          V::load (w.w2 + i) * V::load (p + 1) + V::load (w.w3 + i) * V::load (p);
+            sum.store (out + i);
+            continue;
+        }
+        for (int j = i; j < i + W; ++j)
+        {
+            const std::uint32_t b =
+                write + static_cast<std::uint32_t> (j) - static_cast<std::uint32_t> (w.whole[j]);
+            out[j] = w.w0[j] * line[(b + 1) & mask] + w.w1[j] * line[b & mask] +
+                     w.w2[j] * line[(b - 1) & mask] + w.w3[j] * line[(b - 2) & mask];
+        }
+    }
+}
+
+// The walls' blend toward their dull copy.
+template <typename V>
+inline void blendPass (const float* full, const float* dull, const float* dullness, int lanes, float* out)
+{
+    for (int i = 0; i < lanes; i += V::size)
+    {
+        const V f = V::load (full + i);
+        (f + (V::load (dull + i) - f) * V::load (dullness + i)).store (out + i);
+    }
+}
+} // namespace run
+} // namespace STREET_SIMD_NAMESPACE
+
+template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
+{
+    namespace run = STREET_SIMD_NAMESPACE::run;
+    using Octet = run::Octet<V>;
+    constexpr int N = run::maxRun;
+    constexpr int W = V::size;
+    const int count = io.count;
+    const int lanes = (count + W - 1) / W * W;
+
+    // Ramps.
+    float ramps[rampSize][N];
+    run::rampPass<V> (ramp.start, ramp.delta, rampSize, io.t, lanes, ramps);
+
+    // Mid/side, on a copy of the input (the output may be the same buffer), zeros past the run.
+    float inputL[N], inputR[N], mid[N], narrowL[N], narrowR[N];
+    std::memcpy (inputL, io.inputL, static_cast<std::size_t> (count) * sizeof (float));
+    std::memcpy (inputR, io.inputR, static_cast<std::size_t> (count) * sizeof (float));
+    std::fill (inputL + count, inputL + lanes, 0.0f);
+    std::fill (inputR + count, inputR + lanes, 0.0f);
+    run::midSidePass<V> (inputL, inputR, ramps[rampWidthFactor], lanes, mid, narrowL, narrowR);
+
+    // The pavement reflection is low-passed at 4 kHz, the walls' dull copy at 2 kHz.
+    float firL[N], firR[N], dullIn[N];
+    run::firPass<V> (kernel4k, hist4k[0], hist4kWrite, narrowL, count, lanes, firScratch.data(), firL);
+    run::firPass<V> (kernel4k, hist4k[1], hist4kWrite, narrowR, count, lanes, firScratch.data(), firR);
+    hist4kWrite = static_cast<int> (
+        (static_cast<std::size_t> (hist4kWrite) + static_cast<std::size_t> (count)) % kernel4k.size());
+    run::firPass<V> (kernel2k, hist2k, hist2kWrite, mid, count, lanes, firScratch.data(), dullIn);
+    hist2kWrite = static_cast<int> (
+        (static_cast<std::size_t> (hist2kWrite) + static_cast<std::size_t> (count)) % kernel2k.size());
+
+    // Fractional-delay weights: the ground pair shares one delay; each wall is read full-band and, half2k
+    // samples earlier, from its dull copy, so that both arrive together.
+    float nearDullDelay[N], farDullDelay[N];
+    {
+        const V shift = V::fill (static_cast<float> (half2k)), one = V::fill (1.0f);
+        for (int i = 0; i < lanes; i += W)
+        {
+            V::max (V::load (ramps[rampNearWallDelay] + i) - shift, one).store (nearDullDelay + i);
+            V::max (V::load (ramps[rampFarWallDelay] + i) - shift, one).store (farDullDelay + i);
+        }
+    }
+    run::CubicWeights groundW, nearW, nearDullW, farW, farDullW;
+    groundW.set<V> (ramps[rampGroundDelay], lanes);
+    nearW.set<V> (ramps[rampNearWallDelay], lanes);
+    nearDullW.set<V> (nearDullDelay, lanes);
+    farW.set<V> (ramps[rampFarWallDelay], lanes);
+    farDullW.set<V> (farDullDelay, lanes);
+
+    // Delay lines: the run is written first and read after; it is never longer than the room the lines
+    // leave behind their longest read, so no write reaches a tap that an earlier sample of the run reads.
+    const std::uint32_t write = lineWrite;
+    run::writeLine (groundLine[0].data(), groundMask, write, firL, count);
+    run::writeLine (groundLine[1].data(), groundMask, write, firR, count);
+    run::writeLine (wallLine.data(), wallMask, write, mid, count);
+    run::writeLine (wallLineLP.data(), wallMask, write, dullIn, count);
+    lineWrite = write + static_cast<std::uint32_t> (count);
+
+    float groundL[N], groundR[N], nearFull[N], nearDull[N], farFull[N], farDull[N];
+    run::readPass<V> (groundLine[0].data(), groundMask, write, groundW, lanes, groundL);
+    run::readPass<V> (groundLine[1].data(), groundMask, write, groundW, lanes, groundR);
+    run::readPass<V> (wallLine.data(), wallMask, write, nearW, lanes, nearFull);
+    run::readPass<V> (wallLineLP.data(), wallMask, write, nearDullW, lanes, nearDull);
+    run::readPass<V> (wallLine.data(), wallMask, write, farW, lanes, farFull);
+    run::readPass<V> (wallLineLP.data(), wallMask, write, farDullW, lanes, farDull);
+
+    float nearIn[N], farIn[N];
+    run::blendPass<V> (nearFull, nearDull, ramps[rampDullness], lanes, nearIn);
+    run::blendPass<V> (farFull, farDull, ramps[rampDullness], lanes, farIn);
+
+    // The recursive core's inputs, eight per sample: [direct left, direct right, ground left, ground right,
+    // near wall, far wall, -, -] and the eight flutter lines, each read a whole line length back (at least a
+    // run's length, so this run's reads all come from before it).
+    float zeros[N];
+    std::fill (zeros, zeros + lanes, 0.0f);
+    float pathIn[N][8], flutterIn[N][8];
+    {
+        const float* const rows[8] = {narrowL, narrowR, groundL, groundR, nearIn, farIn, zeros, zeros};
+        for (int i = 0; i < lanes; i += W)
+            toColumns (V{}, rows, i, pathIn + i);
+    }
+    {
+        const std::uint32_t flutterLength = flutterMask + 1;
+        float copies[numFlutterLines][N];
+        const float* rows[numFlutterLines];
+        for (std::size_t k = 0; k < numFlutterLines; ++k)
+        {
+            const std::uint32_t start =
+                (flutterWrite - static_cast<std::uint32_t> (flutterLen[k])) & flutterMask;
+            if (start + static_cast<std::uint32_t> (lanes) <= flutterLength)
+                rows[k] = flutterLine[k].data() + start;
+            else
+            {
+                for (int i = 0; i < lanes; ++i)
+                    copies[k][i] = flutterLine[k][(start + static_cast<std::uint32_t> (i)) & flutterMask];
+                rows[k] = copies[k];
+            }
+        }
+        for (int i = 0; i < lanes; i += W)
+            toColumns (V{}, rows, i, flutterIn + i);
+    }
+
+    // The recursive core, one sample after the other: the direct, ground and wall one-poles, and the flutter
+    // lines' loop filters (two one-poles and a shelf each).
+    float pathOut[N][8], flutterOut[N][8];
+    {
+        alignas (16)
+            const float pathKs[8] = {directK, directK, groundK, groundK, nearWallK, farWallK, 0.0f, 0.0f};
+        alignas (16) float stage1[8] = {directState[0],   directState[2],  groundState[0], groundState[2],
+                                        nearWallState[0], farWallState[0], 0.0f,           0.0f};
+        alignas (16) float stage2[8] = {directState[1],   directState[3],  groundState[1], groundState[3],
+                                        nearWallState[1], farWallState[1], 0.0f,           0.0f};
+        alignas (16) float lp1s[8], lp2s[8], y1s[8];
+        for (std::size_t k = 0; k < numFlutterLines; ++k)
+        {
+            lp1s[k] = flutterState[k].lp1;
+            lp2s[k] = flutterState[k].lp2;
+            y1s[k] = flutterState[k].y1;
+        }
+        const Octet pathK = Octet::load (pathKs);
+        const Octet fK = Octet::load (flutterK.data()), fB0 = Octet::load (flutterB0.data()),
+                    fB1 = Octet::load (flutterB1.data()), fA1 = Octet::load (flutterA1.data());
+        Octet p1 = Octet::load (stage1), p2 = Octet::load (stage2);
+        // A shelf's previous input is always the previous output of the stage before it (lp2).
+        Octet lp1 = Octet::load (lp1s), lp2 = Octet::load (lp2s), fy1 = Octet::load (y1s);
+        for (int i = 0; i < count; ++i)
+        {
+            p1 = p1 + (Octet::load (pathIn[i]) - p1) * pathK;
+            p2 = p2 + (p1 - p2) * pathK;
+            p2.store (pathOut[i]);
+
+            const Octet previous = lp2;
+            lp1 = lp1 + (Octet::load (flutterIn[i]) - lp1) * fK;
+            lp2 = lp2 + (lp1 - lp2) * fK;
+            fy1 = fB1 * previous + fB0 * lp2 - fA1 * fy1;
+            fy1.store (flutterOut[i]);
+        }
+        for (int i = count; i < lanes; ++i)
+        {
+            std::fill (pathOut[i], pathOut[i] + 8, 0.0f);
+            std::fill (flutterOut[i], flutterOut[i] + 8, 0.0f);
+        }
+
+        p1.store (stage1);
+        p2.store (stage2);
+        directState = {stage1[0], stage2[0], stage1[1], stage2[1]};
+        groundState = {stage1[2], stage2[2], stage1[3], stage2[3]};
+        nearWallState = {stage1[4], stage2[4]};
+        farWallState = {stage1[5], stage2[5]};
+        lp1.store (lp1s);
+        lp2.store (lp2s);
+        fy1.store (y1s);
+        for (std::size_t k = 0; k < numFlutterLines; ++k)
+            flutterState[k] = {lp1s[k], lp2s[k], lp2s[k], y1s[k]};
+    }
+
+    // Back to one row per path and per flutter line.
+    float direct[2][N], ground[2][N], walls[2][N], spare[2][N], y[numFlutterLines][N];
+    {
+        float* const pathRows[8] = {direct[0], direct[1], ground[0], ground[1],
+                                    walls[0],  walls[1],  spare[0],  spare[1]};
+        float* const flutterRows[8] = {y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+        for (int i = 0; i < lanes; i += W)
+        {
+            toRows (V{}, pathOut + i, pathRows, i);
+            toRows (V{}, flutterOut + i, flutterRows, i);
+        }
+    }
+
+    // The mix: paths times their gains, the walls panned, the flutter lines summed to the two outputs and fed
+    // back through a Householder reflection (orthogonal, so all the loss is in the loop filters), each sum
+    // added in its written order.
+    float sum[2][N], feedback[numFlutterLines][N];
+    {
+        const V zero = V::fill (0.0f), quarter = V::fill (0.25f);
+        for (int i = 0; i < lanes; i += W)
+        {
+            const V directGain = V::load (ramps[rampDirectGain] + i);
+            const V groundGain = V::load (ramps[rampGroundGain] + i);
+            const V nearR = V::load (walls[0] + i) * V::load (ramps[rampNearWallGain] + i);
+            const V farR = V::load (walls[1] + i) * V::load (ramps[rampFarWallGain] + i);
+            const V wallL = (zero + V::load (ramps[rampNearPanLeft] + i) * nearR) +
+                            V::load (ramps[rampFarPanLeft] + i) * farR;
+            const V wallR = (zero + V::load (ramps[rampNearPanRight] + i) * nearR) +
+                            V::load (ramps[rampFarPanRight] + i) * farR;
+
+            V flutL = zero, flutR = zero, lines = zero;
+            V yk[numFlutterLines];
+            for (std::size_t k = 0; k < numFlutterLines; ++k)
+            {
+                yk[k] = V::load (y[k] + i);
+                flutL = flutL + V::fill (outSignL[k]) * yk[k];
+                flutR = flutR + V::fill (outSignR[k]) * yk[k];
+                lines = lines + yk[k];
+            }
+            const V in = V::load (ramps[rampFlutterSend] + i) * V::load (mid + i);
+            const V mix = quarter * lines;
+            for (std::size_t k = 0; k < numFlutterLines; ++k)
+                (in * V::fill (inSign[k]) + (yk[k] - mix)).store (feedback[k] + i);
+
+            const V left = V::load (ground[0] + i) * groundGain + V::load (direct[0] + i) * directGain;
+            const V right = V::load (ground[1] + i) * groundGain + V::load (direct[1] + i) * directGain;
+            ((left + wallL) + flutL).store (sum[0] + i);
+            ((right + wallR) + flutR).store (sum[1] + i);
+        }
+    }
+    for (std::size_t k = 0; k < numFlutterLines; ++k)
+        run::writeLine (flutterLine[k].data(), flutterMask, flutterWrite, feedback[k], count);
+    flutterWrite += static_cast<std::uint32_t> (count);
+
+    // Output shelves (the bass lost with the distance), left and right side by side, sample by sample.
+    float shelved[2][N];
+    {
+        using Pair = STREET_SIMD_NAMESPACE::Vec4;
+        const Pair lowB0 = Pair::fill (lowShelf.b0), lowB1 = Pair::fill (lowShelf.b1),
+                   lowA1 = Pair::fill (lowShelf.a1);
+        const Pair midB0 = Pair::fill (midShelf.b0), midB1 = Pair::fill (midShelf.b1),
+                   midA1 = Pair::fill (midShelf.a1);
+        Pair lowX = Pair::of (lowShelfX1[0], lowShelfX1[1], 0.0f, 0.0f);
+        Pair lowY = Pair::of (lowShelfY1[0], lowShelfY1[1], 0.0f, 0.0f);
+        Pair midY = Pair::of (midShelfY1[0], midShelfY1[1], 0.0f, 0.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            const Pair x = Pair::of (sum[0][i], sum[1][i], 0.0f, 0.0f);
+            const Pair low = lowB0 * x + lowB1 * lowX - lowA1 * lowY;
+            const Pair z = midB0 * low + midB1 * lowY - midA1 * midY;
+            lowX = x;
+            lowY = low;
+            midY = z;
+            z.storePair (shelved[0] + i, shelved[1] + i);
+        }
+        alignas (16) float lanesOf[3][4];
+        lowX.store (lanesOf[0]);
+        lowY.store (lanesOf[1]);
+        midY.store (lanesOf[2]);
+        lowShelfX1 = {lanesOf[0][0], lanesOf[0][1]};
+        lowShelfY1 = {lanesOf[1][0], lanesOf[1][1]};
+        midShelfX1 = lowShelfY1;
+        midShelfY1 = {lanesOf[2][0], lanesOf[2][1]};
+    }
+    std::fill (shelved[0] + count, shelved[0] + lanes, 0.0f);
+    std::fill (shelved[1] + count, shelved[1] + lanes, 0.0f);
+
+    // The level that keeps the loudness matched.
+    float out[2][N];
+    for (int i = 0; i < lanes; i += W)
+    {
+        const V level = V::load (ramps[rampLevel] + i);
+        (level * V::load (shelved[0] + i)).store (out[0] + i);
+        (level * V::load (shelved[1] + i)).store (out[1] + i);
+    }
+    std::memcpy (io.outL, out[0], static_cast<std::size_t> (count) * sizeof (float));
+    std::memcpy (io.outR, out[1], static_cast<std::size_t> (count) * sizeof (float));
+}
