@@ -236,7 +236,8 @@ void StreetEngine::prepare (double newSampleRate)
     flutterWrite = 0;
     longestRun = std::min (controlBlockSize, *std::min_element (flutterLen.begin(), flutterLen.end()));
 
-    firScratch.assign (std::max (kernel4k.size(), kernel2k.size()) + controlBlockSize, 0.0f);
+    firStride = static_cast<int> (std::max (kernel4k.size(), kernel2k.size())) + controlBlockSize;
+    firScratch.assign (3 * static_cast<std::size_t> (firStride), 0.0f);
 
     // Rate-only terms of the control step, computed here so that the step repeats no work.
     glideK = glideFactor (sampleRate);

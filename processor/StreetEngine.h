@@ -282,5 +282,8 @@ private:
     double logOfTarget = 0.0;
     Ramp ramp;
     // Room for an FIR's history laid end to end with one run of input.
+    // Three FIR inputs (left and right of the 4 kHz FIR, the 2 kHz FIR's), each laid out behind room for the
+    // last inputs of its history, firStride floats apart.
     std::vector<float> firScratch;
+    int firStride = 0;
 };

@@ -24,7 +24,18 @@ namespace run
 // The longest run, and room for the last group of lanes past it.
 constexpr int maxRun = StreetEngine::controlBlockSize;
 
-// Eight lanes of state for the recursive core, as one or two vectors.
+// Copies n floats a vector at a time (short copies, too short to be worth a library call).
+template <typename V> inline void copyFloats (float* dst, const float* src, int n)
+{
+    int i = 0;
+    for (; i + V::size <= n; i += V::size)
+        V::load (src + i).store (dst + i);
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
+// Eight lanes of state for the recursive core, as one or two vectors. (Members, not friends: see
+// StreetEngineSimd.h.)
 template <typename V> struct Octet
 {
     static constexpr int parts = 8 / V::size;
@@ -42,25 +53,25 @@ template <typename V> struct Octet
         for (int k = 0; k < parts; ++k)
             part[k].store (p + k * V::size);
     }
-    friend Octet operator+ (const Octet& a, const Octet& b)
+    Octet operator+ (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
-            r.part[k] = a.part[k] + b.part[k];
+            r.part[k] = part[k] + b.part[k];
         return r;
     }
-    friend Octet operator- (const Octet& a, const Octet& b)
+    Octet operator- (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
-            r.part[k] = a.part[k] - b.part[k];
+            r.part[k] = part[k] - b.part[k];
         return r;
     }
-    friend Octet operator* (const Octet& a, const Octet& b)
+    Octet operator* (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
-            r.part[k] = a.part[k] * b.part[k];
+            r.part[k] = part[k] * b.part[k];
         return r;
     }
 };
@@ -95,24 +106,24 @@ inline void midSidePass (const float* left, const float* right, const float* wid
     }
 }
 
-// An FIR over the run: the last n - 1 inputs (oldest first) and the run's inputs are laid end to end, and
-// each output adds its taps in order, several outputs at once. The circular history keeps the newest n
-// inputs, each where the sample-by-sample writes would leave it.
+// An FIR over the run. Its input comes laid out behind room for the last n - 1 inputs (ext[n - 1] is the
+// run's first), so that each output adds its taps in order from one straight array, several outputs at once.
+// The circular history keeps the newest n inputs, each where the sample-by-sample writes would leave it.
 template <typename V>
-inline void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write,
-                     const float* input, int count, int lanes, float* scratch, float* output)
+inline void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write, int count,
+                     int lanes, float* ext, float* output)
 {
     const int n = static_cast<int> (kernel.size());
-    std::copy (history.begin() + (write + 1), history.end(), scratch);
-    std::copy (history.begin(), history.begin() + write, scratch + (n - 1 - write));
-    std::copy (input, input + lanes, scratch + (n - 1));
+    float* const hist = history.data();
+    copyFloats<V> (ext, hist + (write + 1), n - 1 - write);
+    copyFloats<V> (ext + (n - 1 - write), hist, write);
 
     const float* const taps = kernel.data();
     constexpr int W = V::size;
     int i = 0;
     for (; i + 4 * W <= lanes; i += 4 * W)
     {
-        const float* const newest = scratch + (n - 1 + i);
+        const float* const newest = ext + (n - 1 + i);
         V a = V::fill (0.0f), b = a, c = a, d = a;
         for (int j = 0; j < n; ++j)
         {
@@ -129,18 +140,19 @@ inline void firPass (const std::vector<float>& kernel, std::vector<float>& histo
     }
     for (; i < lanes; i += W)
     {
-        const float* const newest = scratch + (n - 1 + i);
+        const float* const newest = ext + (n - 1 + i);
         V a = V::fill (0.0f);
         for (int j = 0; j < n; ++j)
             a = a + V::fill (taps[j]) * V::load (newest - j);
         a.store (output + i);
     }
 
+    const float* const input = ext + (n - 1);
     const int kept = std::min (count, n);
     const int first = (write + (count - kept)) % n;
     const int untilEnd = std::min (kept, n - first);
-    std::copy (input + (count - kept), input + (count - kept + untilEnd), history.begin() + first);
-    std::copy (input + (count - kept + untilEnd), input + count, history.begin());
+    copyFloats<V> (hist + first, input + (count - kept), untilEnd);
+    copyFloats<V> (hist, input + (count - kept + untilEnd), kept - untilEnd);
 }
 
 // Third-order Lagrange weights of one read for every sample of the run: the whole part of the delay and the
@@ -164,6 +176,19 @@ struct CubicWeights
             (x * (x + one) * (x - one) / six).store (w3 + i);
         }
     }
+
+    // The weights of the same reads taken `earlier` whole samples sooner.
+    void shift (const CubicWeights& later, int earlier, int lanes)
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            whole[i] = later.whole[i] - earlier;
+            w0[i] = later.w0[i];
+            w1[i] = later.w1[i];
+            w2[i] = later.w2[i];
+            w3[i] = later.w3[i];
+        }
+    }
 };
 
 // Writes count samples to a power-of-two line from position write on.
@@ -172,7 +197,7 @@ inline void writeLine (float* line, std::uint32_t mask, std::uint32_t write, con
     const std::uint32_t start = write & mask;
     if (start + static_cast<std::uint32_t> (count) <= mask + 1)
     {
-        std::memcpy (line + start, values, static_cast<std::size_t> (count) * sizeof (float));
+        copyFloats<Vec4> (line + start, values, count);
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -234,21 +259,31 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     float ramps[rampSize][N];
     run::rampPass<V> (ramp.start, ramp.delta, rampSize, io.t, lanes, ramps);
 
-    // Mid/side, on a copy of the input (the output may be the same buffer), zeros past the run.
-    float inputL[N], inputR[N], mid[N], narrowL[N], narrowR[N];
-    std::memcpy (inputL, io.inputL, static_cast<std::size_t> (count) * sizeof (float));
-    std::memcpy (inputR, io.inputR, static_cast<std::size_t> (count) * sizeof (float));
-    std::fill (inputL + count, inputL + lanes, 0.0f);
-    std::fill (inputR + count, inputR + lanes, 0.0f);
-    run::midSidePass<V> (inputL, inputR, ramps[rampWidthFactor], lanes, mid, narrowL, narrowR);
+    // Mid/side, written straight behind each FIR's history (the input is read first: the output may be the
+    // same buffer). A run shorter than its lanes is read from a copy with zeros past it.
+    const int taps4k = static_cast<int> (kernel4k.size()), taps2k = static_cast<int> (kernel2k.size());
+    float* const narrowL = firScratch.data() + (taps4k - 1);
+    float* const narrowR = firScratch.data() + firStride + (taps4k - 1);
+    float* const mid = firScratch.data() + 2 * firStride + (taps2k - 1);
+    if (count == lanes)
+        run::midSidePass<V> (io.inputL, io.inputR, ramps[rampWidthFactor], lanes, mid, narrowL, narrowR);
+    else
+    {
+        float inputL[N], inputR[N];
+        run::copyFloats<V> (inputL, io.inputL, count);
+        run::copyFloats<V> (inputR, io.inputR, count);
+        std::fill (inputL + count, inputL + lanes, 0.0f);
+        std::fill (inputR + count, inputR + lanes, 0.0f);
+        run::midSidePass<V> (inputL, inputR, ramps[rampWidthFactor], lanes, mid, narrowL, narrowR);
+    }
 
     // The pavement reflection is low-passed at 4 kHz, the walls' dull copy at 2 kHz.
     float firL[N], firR[N], dullIn[N];
-    run::firPass<V> (kernel4k, hist4k[0], hist4kWrite, narrowL, count, lanes, firScratch.data(), firL);
-    run::firPass<V> (kernel4k, hist4k[1], hist4kWrite, narrowR, count, lanes, firScratch.data(), firR);
+    run::firPass<V> (kernel4k, hist4k[0], hist4kWrite, count, lanes, narrowL - (taps4k - 1), firL);
+    run::firPass<V> (kernel4k, hist4k[1], hist4kWrite, count, lanes, narrowR - (taps4k - 1), firR);
     hist4kWrite = static_cast<int> (
         (static_cast<std::size_t> (hist4kWrite) + static_cast<std::size_t> (count)) % kernel4k.size());
-    run::firPass<V> (kernel2k, hist2k, hist2kWrite, mid, count, lanes, firScratch.data(), dullIn);
+    run::firPass<V> (kernel2k, hist2k, hist2kWrite, count, lanes, mid - (taps2k - 1), dullIn);
     hist2kWrite = static_cast<int> (
         (static_cast<std::size_t> (hist2kWrite) + static_cast<std::size_t> (count)) % kernel2k.size());
 
@@ -266,9 +301,18 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     run::CubicWeights groundW, nearW, nearDullW, farW, farDullW;
     groundW.set<V> (ramps[rampGroundDelay], lanes);
     nearW.set<V> (ramps[rampNearWallDelay], lanes);
-    nearDullW.set<V> (nearDullDelay, lanes);
     farW.set<V> (ramps[rampFarWallDelay], lanes);
-    farDullW.set<V> (farDullDelay, lanes);
+    // A dull read half2k samples (a whole number) earlier has the same fraction, so the same weights, unless
+    // it is held at 1; the delays move monotonically through the run, so its ends tell.
+    const float leastDull = static_cast<float> (half2k) + 1.0f;
+    if (std::min (ramps[rampNearWallDelay][0], ramps[rampNearWallDelay][lanes - 1]) >= leastDull)
+        nearDullW.shift (nearW, half2k, lanes);
+    else
+        nearDullW.set<V> (nearDullDelay, lanes);
+    if (std::min (ramps[rampFarWallDelay][0], ramps[rampFarWallDelay][lanes - 1]) >= leastDull)
+        farDullW.shift (farW, half2k, lanes);
+    else
+        farDullW.set<V> (farDullDelay, lanes);
 
     // Delay lines: the run is written first and read after; it is never longer than the room the lines
     // leave behind their longest read, so no write reaches a tap that an earlier sample of the run reads.
@@ -393,7 +437,12 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     // The mix: paths times their gains, the walls panned, the flutter lines summed to the two outputs and fed
     // back through a Householder reflection (orthogonal, so all the loss is in the loop filters), each sum
     // added in its written order.
+    // The feedback goes straight into the flutter lines where the run's whole groups lie side by side in
+    // them; the rest through a copy.
     float sum[2][N], feedback[numFlutterLines][N];
+    const std::uint32_t feedbackStart = flutterWrite & flutterMask;
+    const int straightFeedback =
+        feedbackStart + static_cast<std::uint32_t> (count) <= flutterMask + 1 ? count / W * W : 0;
     {
         const V zero = V::fill (0.0f), quarter = V::fill (0.25f);
         for (int i = 0; i < lanes; i += W)
@@ -419,7 +468,9 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
             const V in = V::load (ramps[rampFlutterSend] + i) * V::load (mid + i);
             const V mix = quarter * lines;
             for (std::size_t k = 0; k < numFlutterLines; ++k)
-                (in * V::fill (inSign[k]) + (yk[k] - mix)).store (feedback[k] + i);
+                (in * V::fill (inSign[k]) + (yk[k] - mix))
+                    .store (i < straightFeedback ? flutterLine[k].data() + feedbackStart + i
+                                                 : feedback[k] + i);
 
             const V left = V::load (ground[0] + i) * groundGain + V::load (direct[0] + i) * directGain;
             const V right = V::load (ground[1] + i) * groundGain + V::load (direct[1] + i) * directGain;
@@ -428,7 +479,9 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
         }
     }
     for (std::size_t k = 0; k < numFlutterLines; ++k)
-        run::writeLine (flutterLine[k].data(), flutterMask, flutterWrite, feedback[k], count);
+        run::writeLine (flutterLine[k].data(), flutterMask,
+                        flutterWrite + static_cast<std::uint32_t> (straightFeedback),
+                        feedback[k] + straightFeedback, count - straightFeedback);
     flutterWrite += static_cast<std::uint32_t> (count);
 
     // Output shelves (the bass lost with the distance), left and right side by side, sample by sample.
@@ -465,13 +518,21 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     std::fill (shelved[1] + count, shelved[1] + lanes, 0.0f);
 
     // The level that keeps the loudness matched.
-    float out[2][N];
-    for (int i = 0; i < lanes; i += W)
+    // Whole groups go straight to the output; the last, partial one through a copy.
+    const int whole = count / W * W;
+    for (int i = 0; i < whole; i += W)
     {
         const V level = V::load (ramps[rampLevel] + i);
-        (level * V::load (shelved[0] + i)).store (out[0] + i);
-        (level * V::load (shelved[1] + i)).store (out[1] + i);
+        (level * V::load (shelved[0] + i)).store (io.outL + i);
+        (level * V::load (shelved[1] + i)).store (io.outR + i);
     }
-    std::memcpy (io.outL, out[0], static_cast<std::size_t> (count) * sizeof (float));
-    std::memcpy (io.outR, out[1], static_cast<std::size_t> (count) * sizeof (float));
+    if (whole < count)
+    {
+        float out[2][W];
+        const V level = V::load (ramps[rampLevel] + whole);
+        (level * V::load (shelved[0] + whole)).store (out[0]);
+        (level * V::load (shelved[1] + whole)).store (out[1]);
+        run::copyFloats<V> (io.outL + whole, out[0], count - whole);
+        run::copyFloats<V> (io.outR + whole, out[1], count - whole);
+    }
 }
