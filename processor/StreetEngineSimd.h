@@ -218,50 +218,48 @@ struct Vec8
     Vec8 operator/ (Vec8 b) const { return {_mm256_div_ps (v, b.v)}; }
     Vec8 operator-() const { return {_mm256_xor_ps (v, _mm256_set1_ps (-0.0f))}; }
 
-    // r[k] becomes column k of the eight rows r[0..7].
-    static void transpose (__m256 (&r)[8])
+    // The 4 x 4 transpose within each half: r[k] becomes column k of the four rows in each half.
+    static void transposeHalves (__m256& r0, __m256& r1, __m256& r2, __m256& r3)
     {
-        const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-        const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-        const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-        const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-        const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
-        r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
-        r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
-        r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
-        r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
-        r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
-        r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
-        r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
-        r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+        r0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        r1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        r2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        r3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
     }
 };
 
+// Rows k and k + 4 share a register (low and high half), so that the 8 x 8 transpose needs only the
+// shuffles within halves.
 inline void toColumns (Vec8, const float* const rows[8], int at, float (*out)[8])
 {
-    __m256 r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = _mm256_loadu_ps (rows[k] + at);
-    Vec8::transpose (r);
-    for (int k = 0; k < 8; ++k)
-        _mm256_storeu_ps (out[k], r[k]);
+    for (int part = 0; part < 8; part += 4)
+    {
+        __m256 r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (rows[k] + at + part)),
+                                         _mm_loadu_ps (rows[k + 4] + at + part), 1);
+        Vec8::transposeHalves (r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_ps (out[part + k], r[k]);
+    }
 }
 
 inline void toRows (Vec8, const float (*in)[8], float* const rows[8], int at)
 {
-    __m256 r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = _mm256_loadu_ps (in[k]);
-    Vec8::transpose (r);
-    for (int k = 0; k < 8; ++k)
-        _mm256_storeu_ps (rows[k] + at, r[k]);
+    for (int part = 0; part < 8; part += 4)
+    {
+        __m256 r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_loadu_ps (in[part + k]);
+        Vec8::transposeHalves (r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm_storeu_ps (rows[k] + at + part, _mm256_castps256_ps128 (r[k]));
+            _mm_storeu_ps (rows[k + 4] + at + part, _mm256_extractf128_ps (r[k], 1));
+        }
+    }
 }
 #endif
 } // namespace STREET_SIMD_NAMESPACE
