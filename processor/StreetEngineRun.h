@@ -17,6 +17,14 @@
 #include <cstdint>
 #include <cstring>
 
+// The passes are inlined into the render whatever its size: a recursive step left as a call would keep its
+// state in memory, on the chain of results from sample to sample.
+#if defined(__GNUC__)
+#define STREET_PASS inline __attribute__ ((always_inline))
+#else
+#define STREET_PASS inline
+#endif
+
 namespace STREET_SIMD_NAMESPACE
 {
 namespace run
@@ -25,7 +33,7 @@ namespace run
 constexpr int maxRun = StreetEngine::controlBlockSize;
 
 // Copies n floats a vector at a time (short copies, too short to be worth a library call).
-template <typename V> inline void copyFloats (float* dst, const float* src, int n)
+template <typename V> STREET_PASS void copyFloats (float* dst, const float* src, int n)
 {
     int i = 0;
     for (; i + V::size <= n; i += V::size)
@@ -41,33 +49,33 @@ template <typename V> struct Octet
     static constexpr int parts = 8 / V::size;
     V part[parts];
 
-    static Octet load (const float* p)
+    static STREET_PASS Octet load (const float* p)
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
             r.part[k] = V::load (p + k * V::size);
         return r;
     }
-    void store (float* p) const
+    STREET_PASS void store (float* p) const
     {
         for (int k = 0; k < parts; ++k)
             part[k].store (p + k * V::size);
     }
-    Octet operator+ (const Octet& b) const
+    STREET_PASS Octet operator+ (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
             r.part[k] = part[k] + b.part[k];
         return r;
     }
-    Octet operator- (const Octet& b) const
+    STREET_PASS Octet operator- (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
             r.part[k] = part[k] - b.part[k];
         return r;
     }
-    Octet operator* (const Octet& b) const
+    STREET_PASS Octet operator* (const Octet& b) const
     {
         Octet r;
         for (int k = 0; k < parts; ++k)
@@ -78,8 +86,8 @@ template <typename V> struct Octet
 
 // Ramps: each interpolated control value for every sample of the run, start + delta x t.
 template <typename V>
-inline void rampPass (const float* start, const float* delta, int fields, const float* t, int lanes,
-                      float (*out)[maxRun])
+STREET_PASS void rampPass (const float* start, const float* delta, int fields, const float* t, int lanes,
+                           float (*out)[maxRun])
 {
     for (int f = 0; f < fields; ++f)
     {
@@ -91,8 +99,8 @@ inline void rampPass (const float* start, const float* delta, int fields, const 
 
 // Mid/side: the side signal narrows with the distance.
 template <typename V>
-inline void midSidePass (const float* left, const float* right, const float* width, int lanes, float* mid,
-                         float* narrowL, float* narrowR)
+STREET_PASS void midSidePass (const float* left, const float* right, const float* width, int lanes,
+                              float* mid, float* narrowL, float* narrowR)
 {
     const V half = V::fill (0.5f);
     for (int i = 0; i < lanes; i += V::size)
@@ -110,8 +118,8 @@ inline void midSidePass (const float* left, const float* right, const float* wid
 // run's first), so that each output adds its taps in order from one straight array, several outputs at once.
 // The circular history keeps the newest n inputs, each where the sample-by-sample writes would leave it.
 template <typename V>
-inline void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write, int count,
-                     int lanes, float* ext, float* output)
+STREET_PASS void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write, int count,
+                          int lanes, float* ext, float* output)
 {
     const int n = static_cast<int> (kernel.size());
     float* const hist = history.data();
@@ -162,7 +170,7 @@ struct CubicWeights
     int whole[maxRun];
     float w0[maxRun], w1[maxRun], w2[maxRun], w3[maxRun];
 
-    template <typename V> void set (const float* delays, int lanes)
+    template <typename V> STREET_PASS void set (const float* delays, int lanes)
     {
         const V one = V::fill (1.0f), two = V::fill (2.0f), half = V::fill (0.5f), six = V::fill (6.0f);
         for (int i = 0; i < lanes; i += V::size)
@@ -176,23 +184,11 @@ struct CubicWeights
             (x * (x + one) * (x - one) / six).store (w3 + i);
         }
     }
-
-    // The weights of the same reads taken `earlier` whole samples sooner.
-    void shift (const CubicWeights& later, int earlier, int lanes)
-    {
-        for (int i = 0; i < lanes; ++i)
-        {
-            whole[i] = later.whole[i] - earlier;
-            w0[i] = later.w0[i];
-            w1[i] = later.w1[i];
-            w2[i] = later.w2[i];
-            w3[i] = later.w3[i];
-        }
-    }
 };
 
 // Writes count samples to a power-of-two line from position write on.
-inline void writeLine (float* line, std::uint32_t mask, std::uint32_t write, const float* values, int count)
+STREET_PASS void writeLine (float* line, std::uint32_t mask, std::uint32_t write, const float* values,
+                            int count)
 {
     const std::uint32_t start = write & mask;
     if (start + static_cast<std::uint32_t> (count) <= mask + 1)
@@ -204,38 +200,50 @@ inline void writeLine (float* line, std::uint32_t mask, std::uint32_t write, con
         line[(write + static_cast<std::uint32_t> (i)) & mask] = values[i];
 }
 
-// The fractional-delay reads of a run, sample i read behind write + i. Where a group of samples shares its
-// whole delay and its taps lie side by side, each tap is one vector load.
+// The fractional-delay reads of a run from two lines with the same weights: sample i is read behind
+// write + i from the first line, and `earlier` whole samples sooner from the second. Where a group of samples
+// shares its whole delay and its taps lie side by side, each tap is one vector load.
 template <typename V>
-inline void readPass (const float* line, std::uint32_t mask, std::uint32_t write, const CubicWeights& w,
-                      int lanes, float* out)
+STREET_PASS void readPass (const float* lineA, const float* lineB, std::uint32_t mask, std::uint32_t write,
+                           const CubicWeights& w, int earlier, int lanes, float* outA, float* outB)
 {
     constexpr int W = V::size;
+    const auto sooner = static_cast<std::uint32_t> (earlier);
     for (int i = 0; i < lanes; i += W)
     {
         const std::uint32_t at = write + static_cast<std::uint32_t> (i);
-        const std::uint32_t oldest = (at - static_cast<std::uint32_t> (w.whole[i]) - 2u) & mask;
-        if (w.whole[i] == w.whole[i + W - 1] && oldest + (W + 3) <= mask + 1)
+        const std::uint32_t oldestA = (at - static_cast<std::uint32_t> (w.whole[i]) - 2u) & mask;
+        const std::uint32_t oldestB = (oldestA + sooner) & mask;
+        if (w.whole[i] == w.whole[i + W - 1] && oldestA + (W + 3) <= mask + 1 &&
+            oldestB + (W + 3) <= mask + 1)
         {
-            const float* const p = line + oldest;
-            const V sum = V::load (w.w0 + i) * V::load (p + 3) + V::load (w.w1 + i) * V::load (p + 2) +
-                          V::load (w.w2 + i) * V::load (p + 1) + V::load (w.w3 + i) * V::load (p);
-            sum.store (out + i);
+            const V w0 = V::load (w.w0 + i), w1 = V::load (w.w1 + i), w2 = V::load (w.w2 + i),
+                    w3 = V::load (w.w3 + i);
+            const float* const a = lineA + oldestA;
+            const float* const b = lineB + oldestB;
+            (w0 * V::load (a + 3) + w1 * V::load (a + 2) + w2 * V::load (a + 1) + w3 * V::load (a))
+                .store (outA + i);
+            (w0 * V::load (b + 3) + w1 * V::load (b + 2) + w2 * V::load (b + 1) + w3 * V::load (b))
+                .store (outB + i);
             continue;
         }
         for (int j = i; j < i + W; ++j)
         {
-            const std::uint32_t b =
+            const std::uint32_t ba =
                 write + static_cast<std::uint32_t> (j) - static_cast<std::uint32_t> (w.whole[j]);
-            out[j] = w.w0[j] * line[(b + 1) & mask] + w.w1[j] * line[b & mask] +
-                     w.w2[j] * line[(b - 1) & mask] + w.w3[j] * line[(b - 2) & mask];
+            const std::uint32_t bb = ba + sooner;
+            outA[j] = w.w0[j] * lineA[(ba + 1) & mask] + w.w1[j] * lineA[ba & mask] +
+                      w.w2[j] * lineA[(ba - 1) & mask] + w.w3[j] * lineA[(ba - 2) & mask];
+            outB[j] = w.w0[j] * lineB[(bb + 1) & mask] + w.w1[j] * lineB[bb & mask] +
+                      w.w2[j] * lineB[(bb - 1) & mask] + w.w3[j] * lineB[(bb - 2) & mask];
         }
     }
 }
 
 // The walls' blend toward their dull copy.
 template <typename V>
-inline void blendPass (const float* full, const float* dull, const float* dullness, int lanes, float* out)
+STREET_PASS void blendPass (const float* full, const float* dull, const float* dullness, int lanes,
+                            float* out)
 {
     for (int i = 0; i < lanes; i += V::size)
     {
@@ -288,31 +296,18 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
         (static_cast<std::size_t> (hist2kWrite) + static_cast<std::size_t> (count)) % kernel2k.size());
 
     // Fractional-delay weights: the ground pair shares one delay; each wall is read full-band and, half2k
-    // samples earlier, from its dull copy, so that both arrive together.
-    float nearDullDelay[N], farDullDelay[N];
-    {
-        const V shift = V::fill (static_cast<float> (half2k)), one = V::fill (1.0f);
-        for (int i = 0; i < lanes; i += W)
-        {
-            V::max (V::load (ramps[rampNearWallDelay] + i) - shift, one).store (nearDullDelay + i);
-            V::max (V::load (ramps[rampFarWallDelay] + i) - shift, one).store (farDullDelay + i);
-        }
-    }
-    run::CubicWeights groundW, nearW, nearDullW, farW, farDullW;
+    // samples earlier, from its dull copy, so that both arrive together. That read, a whole number of samples
+    // sooner, has the same fraction and so the same weights, unless it is held at 1 (delays move
+    // monotonically through the run, so its ends tell).
+    run::CubicWeights groundW, nearW, farW;
     groundW.set<V> (ramps[rampGroundDelay], lanes);
     nearW.set<V> (ramps[rampNearWallDelay], lanes);
     farW.set<V> (ramps[rampFarWallDelay], lanes);
-    // A dull read half2k samples (a whole number) earlier has the same fraction, so the same weights, unless
-    // it is held at 1; the delays move monotonically through the run, so its ends tell.
     const float leastDull = static_cast<float> (half2k) + 1.0f;
-    if (std::min (ramps[rampNearWallDelay][0], ramps[rampNearWallDelay][lanes - 1]) >= leastDull)
-        nearDullW.shift (nearW, half2k, lanes);
-    else
-        nearDullW.set<V> (nearDullDelay, lanes);
-    if (std::min (ramps[rampFarWallDelay][0], ramps[rampFarWallDelay][lanes - 1]) >= leastDull)
-        farDullW.shift (farW, half2k, lanes);
-    else
-        farDullW.set<V> (farDullDelay, lanes);
+    auto sharesWeights = [leastDull, lanes] (const float* delays)
+    { return std::min (delays[0], delays[lanes - 1]) >= leastDull; };
+    const bool nearShares = sharesWeights (ramps[rampNearWallDelay]);
+    const bool farShares = sharesWeights (ramps[rampFarWallDelay]);
 
     // Delay lines: the run is written first and read after; it is never longer than the room the lines
     // leave behind their longest read, so no write reaches a tap that an earlier sample of the run reads.
@@ -324,12 +319,30 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     lineWrite = write + static_cast<std::uint32_t> (count);
 
     float groundL[N], groundR[N], nearFull[N], nearDull[N], farFull[N], farDull[N];
-    run::readPass<V> (groundLine[0].data(), groundMask, write, groundW, lanes, groundL);
-    run::readPass<V> (groundLine[1].data(), groundMask, write, groundW, lanes, groundR);
-    run::readPass<V> (wallLine.data(), wallMask, write, nearW, lanes, nearFull);
-    run::readPass<V> (wallLineLP.data(), wallMask, write, nearDullW, lanes, nearDull);
-    run::readPass<V> (wallLine.data(), wallMask, write, farW, lanes, farFull);
-    run::readPass<V> (wallLineLP.data(), wallMask, write, farDullW, lanes, farDull);
+    run::readPass<V> (groundLine[0].data(), groundLine[1].data(), groundMask, write, groundW, 0, lanes,
+                      groundL, groundR);
+    auto readWall =
+        [&] (const run::CubicWeights& weights, bool shares, const float* delays, float* full, float* dull)
+    {
+        if (shares)
+        {
+            run::readPass<V> (wallLine.data(), wallLineLP.data(), wallMask, write, weights, half2k, lanes,
+                              full, dull);
+            return;
+        }
+        float dullDelay[N];
+        const V shift = V::fill (static_cast<float> (half2k)), one = V::fill (1.0f);
+        for (int i = 0; i < lanes; i += W)
+            V::max (V::load (delays + i) - shift, one).store (dullDelay + i);
+        run::CubicWeights dullW;
+        dullW.set<V> (dullDelay, lanes);
+        float unused[N];
+        run::readPass<V> (wallLine.data(), wallLine.data(), wallMask, write, weights, 0, lanes, full, unused);
+        run::readPass<V> (wallLineLP.data(), wallLineLP.data(), wallMask, write, dullW, 0, lanes, dull,
+                          unused);
+    };
+    readWall (nearW, nearShares, ramps[rampNearWallDelay], nearFull, nearDull);
+    readWall (farW, farShares, ramps[rampFarWallDelay], farFull, farDull);
 
     float nearIn[N], farIn[N];
     run::blendPass<V> (nearFull, nearDull, ramps[rampDullness], lanes, nearIn);

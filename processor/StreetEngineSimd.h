@@ -246,19 +246,18 @@ inline void toColumns (Vec8, const float* const rows[8], int at, float (*out)[8]
     }
 }
 
+// Whole rows are stored at once, so that the passes that load them find each one in a single store.
 inline void toRows (Vec8, const float (*in)[8], float* const rows[8], int at)
 {
-    for (int part = 0; part < 8; part += 4)
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_loadu_ps (in[k]);
+    Vec8::transposeHalves (r[0], r[1], r[2], r[3]);
+    Vec8::transposeHalves (r[4], r[5], r[6], r[7]);
+    for (int k = 0; k < 4; ++k)
     {
-        __m256 r[4];
-        for (int k = 0; k < 4; ++k)
-            r[k] = _mm256_loadu_ps (in[part + k]);
-        Vec8::transposeHalves (r[0], r[1], r[2], r[3]);
-        for (int k = 0; k < 4; ++k)
-        {
-            _mm_storeu_ps (rows[k] + at + part, _mm256_castps256_ps128 (r[k]));
-            _mm_storeu_ps (rows[k + 4] + at + part, _mm256_extractf128_ps (r[k], 1));
-        }
+        _mm256_storeu_ps (rows[k] + at, _mm256_permute2f128_ps (r[k], r[k + 4], 0x20));
+        _mm256_storeu_ps (rows[k + 4] + at, _mm256_permute2f128_ps (r[k], r[k + 4], 0x31));
     }
 }
 #endif
