@@ -251,6 +251,53 @@ STREET_PASS void blendPass (const float* full, const float* dull, const float* d
         (f + (V::load (dull + i) - f) * V::load (dullness + i)).store (out + i);
     }
 }
+// The recursive core, one sample: the direct, ground and wall one-poles (lanes: direct left and right, ground
+// left and right, near and far wall) and the flutter lines' loop filters (two one-poles and a shelf each).
+template <typename V>
+STREET_PASS void coreStep (Octet<V>& p1, Octet<V>& p2, Octet<V>& lp1, Octet<V>& lp2, Octet<V>& fy1,
+                           const Octet<V>& pathK, const Octet<V>& fK, const Octet<V>& fB0,
+                           const Octet<V>& fB1, const Octet<V>& fA1, const float* pathIn,
+                           const float* flutterIn, float* pathOut, float* flutterOut)
+{
+    using Lanes = Octet<V>;
+    p1 = p1 + (Lanes::load (pathIn) - p1) * pathK;
+    p2 = p2 + (p1 - p2) * pathK;
+    p2.store (pathOut);
+
+    // A shelf's previous input is always the previous output of the stage before it: lp2 before this step.
+    const Lanes previous = lp2;
+    lp1 = lp1 + (Lanes::load (flutterIn) - lp1) * fK;
+    lp2 = lp2 + (lp1 - lp2) * fK;
+    fy1 = fB1 * previous + fB0 * lp2 - fA1 * fy1;
+    fy1.store (flutterOut);
+}
+
+// The two output shelves, one sample, left and right side by side in lanes 0 and 1.
+STREET_PASS void shelfStep (Vec4& lowX, Vec4& lowY, Vec4& midY, const Vec4& lowB0, const Vec4& lowB1,
+                            const Vec4& lowA1, const Vec4& midB0, const Vec4& midB1, const Vec4& midA1,
+                            float left, float right, float* shelvedL, float* shelvedR)
+{
+    const Vec4 x = Vec4::of (left, right, 0.0f, 0.0f);
+    const Vec4 low = lowB0 * x + lowB1 * lowX - lowA1 * lowY;
+    const Vec4 z = midB0 * low + midB1 * lowY - midA1 * midY;
+    lowX = x;
+    lowY = low;
+    midY = z;
+    z.storePair (shelvedL, shelvedR);
+}
+
+// The mid shelf's previous input is the low shelf's previous output, so it is not carried separately.
+STREET_PASS void saveShelves (const Vec4& lowX, const Vec4& lowY, const Vec4& midY, StreetEngine& state)
+{
+    alignas (16) float lanesOf[3][4];
+    lowX.store (lanesOf[0]);
+    lowY.store (lanesOf[1]);
+    midY.store (lanesOf[2]);
+    state.lowShelfX1 = {lanesOf[0][0], lanesOf[0][1]};
+    state.lowShelfY1 = {lanesOf[1][0], lanesOf[1][1]};
+    state.midShelfX1 = state.lowShelfY1;
+    state.midShelfY1 = {lanesOf[2][0], lanesOf[2][1]};
+}
 } // namespace run
 } // namespace STREET_SIMD_NAMESPACE
 
@@ -380,9 +427,14 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
             toColumns (V{}, rows, i, flutterIn + i);
     }
 
-    // The recursive core, one sample after the other: the direct, ground and wall one-poles, and the flutter
-    // lines' loop filters (two one-poles and a shelf each).
-    float pathOut[N][8], flutterOut[N][8];
+    // The recursive core, group by group: the direct, ground and wall one-poles and the flutter lines' loop
+    // filters, one sample after the other; then the group's mix: paths times their gains, the walls panned,
+    // the flutter lines summed to the two outputs and fed back through a Householder reflection (orthogonal,
+    // so all the loss is in the loop filters), each sum added in its written order. The output shelves (the
+    // bass lost with the distance), also sample by sample, run one group behind the core in the same loop,
+    // so that neither waits on the other's chain of results.
+    float direct[2][N], ground[2][N], walls[2][N], spare[2][N], y[numFlutterLines][N];
+    float sum[2][N], shelved[2][N], feedback[numFlutterLines][N];
     {
         alignas (16)
             const float pathKs[8] = {directK, directK, groundK, groundK, nearWallK, farWallK, 0.0f, 0.0f};
@@ -397,29 +449,96 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
             lp2s[k] = flutterState[k].lp2;
             y1s[k] = flutterState[k].y1;
         }
-        const Octet pathK = Octet::load (pathKs);
-        const Octet fK = Octet::load (flutterK.data()), fB0 = Octet::load (flutterB0.data()),
-                    fB1 = Octet::load (flutterB1.data()), fA1 = Octet::load (flutterA1.data());
-        Octet p1 = Octet::load (stage1), p2 = Octet::load (stage2);
-        // A shelf's previous input is always the previous output of the stage before it (lp2).
-        Octet lp1 = Octet::load (lp1s), lp2 = Octet::load (lp2s), fy1 = Octet::load (y1s);
-        for (int i = 0; i < count; ++i)
-        {
-            p1 = p1 + (Octet::load (pathIn[i]) - p1) * pathK;
-            p2 = p2 + (p1 - p2) * pathK;
-            p2.store (pathOut[i]);
+        const Octet pathK = Octet::load (pathKs), fK = Octet::load (flutterK.data()),
+                    fB0 = Octet::load (flutterB0.data()), fB1 = Octet::load (flutterB1.data()),
+                    fA1 = Octet::load (flutterA1.data());
+        Octet p1 = Octet::load (stage1), p2 = Octet::load (stage2), lp1 = Octet::load (lp1s),
+              lp2 = Octet::load (lp2s), fy1 = Octet::load (y1s);
 
-            const Octet previous = lp2;
-            lp1 = lp1 + (Octet::load (flutterIn[i]) - lp1) * fK;
-            lp2 = lp2 + (lp1 - lp2) * fK;
-            fy1 = fB1 * previous + fB0 * lp2 - fA1 * fy1;
-            fy1.store (flutterOut[i]);
-        }
-        for (int i = count; i < lanes; ++i)
+        using Pair = STREET_SIMD_NAMESPACE::Vec4;
+        const Pair lowB0 = Pair::fill (lowShelf.b0), lowB1 = Pair::fill (lowShelf.b1),
+                   lowA1 = Pair::fill (lowShelf.a1), midB0 = Pair::fill (midShelf.b0),
+                   midB1 = Pair::fill (midShelf.b1), midA1 = Pair::fill (midShelf.a1);
+        Pair lowX = Pair::of (lowShelfX1[0], lowShelfX1[1], 0.0f, 0.0f);
+        Pair lowY = Pair::of (lowShelfY1[0], lowShelfY1[1], 0.0f, 0.0f);
+        Pair midY = Pair::of (midShelfY1[0], midShelfY1[1], 0.0f, 0.0f);
+        auto shelve = [&] (int i)
         {
-            std::fill (pathOut[i], pathOut[i] + 8, 0.0f);
-            std::fill (flutterOut[i], flutterOut[i] + 8, 0.0f);
+            run::shelfStep (lowX, lowY, midY, lowB0, lowB1, lowA1, midB0, midB1, midA1, sum[0][i], sum[1][i],
+                            shelved[0] + i, shelved[1] + i);
+        };
+
+        V signL[numFlutterLines], signR[numFlutterLines], signIn[numFlutterLines];
+        for (std::size_t k = 0; k < numFlutterLines; ++k)
+        {
+            signL[k] = V::fill (outSignL[k]);
+            signR[k] = V::fill (outSignR[k]);
+            signIn[k] = V::fill (inSign[k]);
         }
+        // The feedback goes straight into the flutter lines where the run's whole groups lie side by side in
+        // them; the rest through a copy.
+        const std::uint32_t feedbackStart = flutterWrite & flutterMask;
+        const int straightFeedback =
+            feedbackStart + static_cast<std::uint32_t> (count) <= flutterMask + 1 ? count / W * W : 0;
+        float* const pathRows[8] = {direct[0], direct[1], ground[0], ground[1],
+                                    walls[0],  walls[1],  spare[0],  spare[1]};
+        float* const flutterRows[8] = {y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
+        const V zero = V::fill (0.0f), quarter = V::fill (0.25f);
+
+        for (int g = 0; g < lanes; g += W)
+        {
+            const int end = std::min (g + W, count);
+            float pathOut[W][8], flutterOut[W][8];
+            for (int i = g; i < end; ++i)
+            {
+                run::coreStep (p1, p2, lp1, lp2, fy1, pathK, fK, fB0, fB1, fA1, pathIn[i], flutterIn[i],
+                               pathOut[i - g], flutterOut[i - g]);
+                if (g > 0)
+                    shelve (i - W);
+            }
+            if (g > 0)
+                for (int i = end; i < g + W; ++i)
+                    shelve (i - W);
+            for (int i = end - g; i < W; ++i)
+            {
+                std::fill (pathOut[i], pathOut[i] + 8, 0.0f);
+                std::fill (flutterOut[i], flutterOut[i] + 8, 0.0f);
+            }
+            toRows (V{}, pathOut, pathRows, g);
+            toRows (V{}, flutterOut, flutterRows, g);
+
+            const V directGain = V::load (ramps[rampDirectGain] + g);
+            const V groundGain = V::load (ramps[rampGroundGain] + g);
+            const V nearR = V::load (walls[0] + g) * V::load (ramps[rampNearWallGain] + g);
+            const V farR = V::load (walls[1] + g) * V::load (ramps[rampFarWallGain] + g);
+            const V wallL = (zero + V::load (ramps[rampNearPanLeft] + g) * nearR) +
+                            V::load (ramps[rampFarPanLeft] + g) * farR;
+            const V wallR = (zero + V::load (ramps[rampNearPanRight] + g) * nearR) +
+                            V::load (ramps[rampFarPanRight] + g) * farR;
+
+            V flutL = zero, flutR = zero, lines = zero;
+            V yk[numFlutterLines];
+            for (std::size_t k = 0; k < numFlutterLines; ++k)
+            {
+                yk[k] = V::load (y[k] + g);
+                flutL = flutL + signL[k] * yk[k];
+                flutR = flutR + signR[k] * yk[k];
+                lines = lines + yk[k];
+            }
+            const V in = V::load (ramps[rampFlutterSend] + g) * V::load (mid + g);
+            const V mix = quarter * lines;
+            for (std::size_t k = 0; k < numFlutterLines; ++k)
+                (in * signIn[k] + (yk[k] - mix))
+                    .store (g < straightFeedback ? flutterLine[k].data() + feedbackStart + g
+                                                 : feedback[k] + g);
+
+            const V left = V::load (ground[0] + g) * groundGain + V::load (direct[0] + g) * directGain;
+            const V right = V::load (ground[1] + g) * groundGain + V::load (direct[1] + g) * directGain;
+            ((left + wallL) + flutL).store (sum[0] + g);
+            ((right + wallR) + flutR).store (sum[1] + g);
+        }
+        for (int i = lanes - W; i < count; ++i)
+            shelve (i);
 
         p1.store (stage1);
         p2.store (stage2);
@@ -432,100 +551,13 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
         fy1.store (y1s);
         for (std::size_t k = 0; k < numFlutterLines; ++k)
             flutterState[k] = {lp1s[k], lp2s[k], lp2s[k], y1s[k]};
-    }
+        run::saveShelves (lowX, lowY, midY, *this);
 
-    // Back to one row per path and per flutter line.
-    float direct[2][N], ground[2][N], walls[2][N], spare[2][N], y[numFlutterLines][N];
-    {
-        float* const pathRows[8] = {direct[0], direct[1], ground[0], ground[1],
-                                    walls[0],  walls[1],  spare[0],  spare[1]};
-        float* const flutterRows[8] = {y[0], y[1], y[2], y[3], y[4], y[5], y[6], y[7]};
-        for (int i = 0; i < lanes; i += W)
-        {
-            toRows (V{}, pathOut + i, pathRows, i);
-            toRows (V{}, flutterOut + i, flutterRows, i);
-        }
-    }
-
-    // The mix: paths times their gains, the walls panned, the flutter lines summed to the two outputs and fed
-    // back through a Householder reflection (orthogonal, so all the loss is in the loop filters), each sum
-    // added in its written order.
-    // The feedback goes straight into the flutter lines where the run's whole groups lie side by side in
-    // them; the rest through a copy.
-    float sum[2][N], feedback[numFlutterLines][N];
-    const std::uint32_t feedbackStart = flutterWrite & flutterMask;
-    const int straightFeedback =
-        feedbackStart + static_cast<std::uint32_t> (count) <= flutterMask + 1 ? count / W * W : 0;
-    {
-        const V zero = V::fill (0.0f), quarter = V::fill (0.25f);
-        for (int i = 0; i < lanes; i += W)
-        {
-            const V directGain = V::load (ramps[rampDirectGain] + i);
-            const V groundGain = V::load (ramps[rampGroundGain] + i);
-            const V nearR = V::load (walls[0] + i) * V::load (ramps[rampNearWallGain] + i);
-            const V farR = V::load (walls[1] + i) * V::load (ramps[rampFarWallGain] + i);
-            const V wallL = (zero + V::load (ramps[rampNearPanLeft] + i) * nearR) +
-                            V::load (ramps[rampFarPanLeft] + i) * farR;
-            const V wallR = (zero + V::load (ramps[rampNearPanRight] + i) * nearR) +
-                            V::load (ramps[rampFarPanRight] + i) * farR;
-
-            V flutL = zero, flutR = zero, lines = zero;
-            V yk[numFlutterLines];
-            for (std::size_t k = 0; k < numFlutterLines; ++k)
-            {
-                yk[k] = V::load (y[k] + i);
-                flutL = flutL + V::fill (outSignL[k]) * yk[k];
-                flutR = flutR + V::fill (outSignR[k]) * yk[k];
-                lines = lines + yk[k];
-            }
-            const V in = V::load (ramps[rampFlutterSend] + i) * V::load (mid + i);
-            const V mix = quarter * lines;
-            for (std::size_t k = 0; k < numFlutterLines; ++k)
-                (in * V::fill (inSign[k]) + (yk[k] - mix))
-                    .store (i < straightFeedback ? flutterLine[k].data() + feedbackStart + i
-                                                 : feedback[k] + i);
-
-            const V left = V::load (ground[0] + i) * groundGain + V::load (direct[0] + i) * directGain;
-            const V right = V::load (ground[1] + i) * groundGain + V::load (direct[1] + i) * directGain;
-            ((left + wallL) + flutL).store (sum[0] + i);
-            ((right + wallR) + flutR).store (sum[1] + i);
-        }
-    }
-    for (std::size_t k = 0; k < numFlutterLines; ++k)
-        run::writeLine (flutterLine[k].data(), flutterMask,
-                        flutterWrite + static_cast<std::uint32_t> (straightFeedback),
-                        feedback[k] + straightFeedback, count - straightFeedback);
-    flutterWrite += static_cast<std::uint32_t> (count);
-
-    // Output shelves (the bass lost with the distance), left and right side by side, sample by sample.
-    float shelved[2][N];
-    {
-        using Pair = STREET_SIMD_NAMESPACE::Vec4;
-        const Pair lowB0 = Pair::fill (lowShelf.b0), lowB1 = Pair::fill (lowShelf.b1),
-                   lowA1 = Pair::fill (lowShelf.a1);
-        const Pair midB0 = Pair::fill (midShelf.b0), midB1 = Pair::fill (midShelf.b1),
-                   midA1 = Pair::fill (midShelf.a1);
-        Pair lowX = Pair::of (lowShelfX1[0], lowShelfX1[1], 0.0f, 0.0f);
-        Pair lowY = Pair::of (lowShelfY1[0], lowShelfY1[1], 0.0f, 0.0f);
-        Pair midY = Pair::of (midShelfY1[0], midShelfY1[1], 0.0f, 0.0f);
-        for (int i = 0; i < count; ++i)
-        {
-            const Pair x = Pair::of (sum[0][i], sum[1][i], 0.0f, 0.0f);
-            const Pair low = lowB0 * x + lowB1 * lowX - lowA1 * lowY;
-            const Pair z = midB0 * low + midB1 * lowY - midA1 * midY;
-            lowX = x;
-            lowY = low;
-            midY = z;
-            z.storePair (shelved[0] + i, shelved[1] + i);
-        }
-        alignas (16) float lanesOf[3][4];
-        lowX.store (lanesOf[0]);
-        lowY.store (lanesOf[1]);
-        midY.store (lanesOf[2]);
-        lowShelfX1 = {lanesOf[0][0], lanesOf[0][1]};
-        lowShelfY1 = {lanesOf[1][0], lanesOf[1][1]};
-        midShelfX1 = lowShelfY1;
-        midShelfY1 = {lanesOf[2][0], lanesOf[2][1]};
+        for (std::size_t k = 0; k < numFlutterLines; ++k)
+            run::writeLine (flutterLine[k].data(), flutterMask,
+                            flutterWrite + static_cast<std::uint32_t> (straightFeedback),
+                            feedback[k] + straightFeedback, count - straightFeedback);
+        flutterWrite += static_cast<std::uint32_t> (count);
     }
     std::fill (shelved[0] + count, shelved[0] + lanes, 0.0f);
     std::fill (shelved[1] + count, shelved[1] + lanes, 0.0f);
