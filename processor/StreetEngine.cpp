@@ -258,6 +258,19 @@ void StreetEngine::prepare (double newSampleRate)
     setDistance (targetDistance);
 }
 
+std::size_t StreetEngine::memoryHeld() const
+{
+    std::size_t floats = kernel4k.capacity() + kernel2k.capacity() + hist2k.capacity() + wallLine.capacity() +
+                         wallLineLP.capacity() + firScratch.capacity();
+    for (const auto& history : hist4k)
+        floats += history.capacity();
+    for (const auto& line : groundLine)
+        floats += line.capacity();
+    for (const auto& line : flutterLine)
+        floats += line.capacity();
+    return sizeof (*this) + floats * sizeof (float);
+}
+
 void StreetEngine::setDistance (double metres)
 {
     const double d = clampDistance (metres);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -124,6 +125,10 @@ public:
     // Renders numSamples samples in place: reads channel 0 (and channel 1 when numInputChannels > 1) and
     // writes channels 0 and 1.
     void process (float* const* channels, int numInputChannels, int numSamples);
+
+    // The bytes the engine holds: the object and every buffer it owns (for measuring, not for the audio
+    // thread).
+    std::size_t memoryHeld() const;
 
     // Glides the distance one control block further and computes the next control point.
     void controlStep();
