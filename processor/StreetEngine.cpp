@@ -245,14 +245,18 @@ void StreetEngine::prepare (double newSampleRate)
     tanLowShelf = std::tan (pi * cornerBelowNyquist (73.0, sampleRate) / sampleRate);
     tanMidShelf = std::tan (pi * cornerBelowNyquist (399.0, sampleRate) / sampleRate);
 
-    // A run writes the ground and wall lines before it reads them: it must end before its writes come round
-    // to the oldest tap any of its samples reads. The delays are longest straight across the street.
+    // A stretch of a run writes the ground and wall lines before it reads them: it must end before its
+    // writes come round to the oldest tap any of its samples reads. The delays are longest straight across
+    // the street. Where that room is shorter than the widest group of lanes, so is every run.
     const Params at8 = computeParams (minDistance);
     const auto room = [] (std::uint32_t mask, float longestDelay)
     { return static_cast<long long> (mask) + 1 - (static_cast<long long> (std::ceil (longestDelay)) + 4); };
-    const long long lineRoom = std::min (room (groundMask, at8.groundDelay),
-                                         room (wallMask, std::max (at8.nearWallDelay, at8.farWallDelay)));
-    longestRun = static_cast<int> (std::clamp<long long> (lineRoom, 1, longestRun));
+    lineRoom = static_cast<int> (
+        std::clamp<long long> (std::min (room (groundMask, at8.groundDelay),
+                                         room (wallMask, std::max (at8.nearWallDelay, at8.farWallDelay))),
+                               1, controlBlockSize));
+    if (lineRoom < 8)
+        longestRun = std::min (longestRun, lineRoom);
 
     reset();
     setDistance (targetDistance);

@@ -279,9 +279,11 @@ private:
     double tanLowShelf = 0.0;
     double tanMidShelf = 0.0;
     double paramsDistance = -1.0;
-    // The longest run the block loop hands to renderRun: a control block, the shortest flutter line, or the
-    // room the ground and wall lines leave behind their longest reads, whichever is shortest.
+    // The longest run the block loop hands to renderRun: a control block, or the shortest flutter line, or,
+    // where it is very short, the room the ground and wall lines leave behind their longest reads.
     int longestRun = controlBlockSize;
+    // How many samples the ground and wall lines can take before the oldest tap a run reads (at most a run).
+    int lineRoom = controlBlockSize;
     // The last target the glide saw, and its logarithm.
     double logTarget = -1.0;
     double logOfTarget = 0.0;

@@ -200,16 +200,16 @@ STREET_PASS void writeLine (float* line, std::uint32_t mask, std::uint32_t write
         line[(write + static_cast<std::uint32_t> (i)) & mask] = values[i];
 }
 
-// The fractional-delay reads of a run from two lines with the same weights: sample i is read behind
-// write + i from the first line, and `earlier` whole samples sooner from the second. Where a group of samples
-// shares its whole delay and its taps lie side by side, each tap is one vector load.
+// The fractional-delay reads of samples from .. to of a run from two lines with the same weights: sample i is
+// read behind write + i from the first line, and `earlier` whole samples sooner from the second. Where a
+// group of samples shares its whole delay and its taps lie side by side, each tap is one vector load.
 template <typename V>
 STREET_PASS void readPass (const float* lineA, const float* lineB, std::uint32_t mask, std::uint32_t write,
-                           const CubicWeights& w, int earlier, int lanes, float* outA, float* outB)
+                           const CubicWeights& w, int earlier, int from, int to, float* outA, float* outB)
 {
     constexpr int W = V::size;
     const auto sooner = static_cast<std::uint32_t> (earlier);
-    for (int i = 0; i < lanes; i += W)
+    for (int i = from; i < to; i += W)
     {
         const std::uint32_t at = write + static_cast<std::uint32_t> (i);
         const std::uint32_t oldestA = (at - static_cast<std::uint32_t> (w.whole[i]) - 2u) & mask;
@@ -238,6 +238,34 @@ STREET_PASS void readPass (const float* lineA, const float* lineB, std::uint32_t
                       w.w2[j] * lineB[(bb - 1) & mask] + w.w3[j] * lineB[(bb - 2) & mask];
         }
     }
+}
+
+// The weights of a wall's dull reads where they cannot share the full-band ones: half2k samples sooner, but
+// never less than 1 sample back.
+template <typename V>
+STREET_PASS void dullWeights (const float* delays, int half2k, int lanes, CubicWeights& out)
+{
+    float dullDelay[maxRun];
+    const V shift = V::fill (static_cast<float> (half2k)), one = V::fill (1.0f);
+    for (int i = 0; i < lanes; i += V::size)
+        V::max (V::load (delays + i) - shift, one).store (dullDelay + i);
+    out.set<V> (dullDelay, lanes);
+}
+
+// One wall's reads, full-band and from its dull copy, for samples from .. to.
+template <typename V>
+STREET_PASS void readWall (const float* wall, const float* wallLP, std::uint32_t mask,
+                           const CubicWeights& full, const CubicWeights& dull, bool shared, int half2k,
+                           std::uint32_t write, int from, int to, float* outFull, float* outDull)
+{
+    if (shared)
+    {
+        readPass<V> (wall, wallLP, mask, write, full, half2k, from, to, outFull, outDull);
+        return;
+    }
+    float unused[maxRun];
+    readPass<V> (wall, wall, mask, write, full, 0, from, to, outFull, unused);
+    readPass<V> (wallLP, wallLP, mask, write, dull, 0, from, to, outDull, unused);
 }
 
 // The walls' blend toward their dull copy.
@@ -356,40 +384,35 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     const bool nearShares = sharesWeights (ramps[rampNearWallDelay]);
     const bool farShares = sharesWeights (ramps[rampFarWallDelay]);
 
-    // Delay lines: the run is written first and read after; it is never longer than the room the lines
-    // leave behind their longest read, so no write reaches a tap that an earlier sample of the run reads.
-    const std::uint32_t write = lineWrite;
-    run::writeLine (groundLine[0].data(), groundMask, write, firL, count);
-    run::writeLine (groundLine[1].data(), groundMask, write, firR, count);
-    run::writeLine (wallLine.data(), wallMask, write, mid, count);
-    run::writeLine (wallLineLP.data(), wallMask, write, dullIn, count);
-    lineWrite = write + static_cast<std::uint32_t> (count);
-
+    // Delay lines: each stretch of the run is written first and read after. A stretch is never longer than
+    // the room the lines leave behind their longest read, so no write reaches a tap that an earlier sample
+    // of the stretch reads.
     float groundL[N], groundR[N], nearFull[N], nearDull[N], farFull[N], farDull[N];
-    run::readPass<V> (groundLine[0].data(), groundLine[1].data(), groundMask, write, groundW, 0, lanes,
-                      groundL, groundR);
-    auto readWall =
-        [&] (const run::CubicWeights& weights, bool shares, const float* delays, float* full, float* dull)
+    run::CubicWeights nearDullW, farDullW;
+    if (!nearShares)
+        run::dullWeights<V> (ramps[rampNearWallDelay], half2k, lanes, nearDullW);
+    if (!farShares)
+        run::dullWeights<V> (ramps[rampFarWallDelay], half2k, lanes, farDullW);
+    const int stretch = lineRoom >= lanes ? lanes : std::max (W, lineRoom / W * W);
+    for (int from = 0; from < lanes; from += stretch)
     {
-        if (shares)
-        {
-            run::readPass<V> (wallLine.data(), wallLineLP.data(), wallMask, write, weights, half2k, lanes,
-                              full, dull);
-            return;
-        }
-        float dullDelay[N];
-        const V shift = V::fill (static_cast<float> (half2k)), one = V::fill (1.0f);
-        for (int i = 0; i < lanes; i += W)
-            V::max (V::load (delays + i) - shift, one).store (dullDelay + i);
-        run::CubicWeights dullW;
-        dullW.set<V> (dullDelay, lanes);
-        float unused[N];
-        run::readPass<V> (wallLine.data(), wallLine.data(), wallMask, write, weights, 0, lanes, full, unused);
-        run::readPass<V> (wallLineLP.data(), wallLineLP.data(), wallMask, write, dullW, 0, lanes, dull,
-                          unused);
-    };
-    readWall (nearW, nearShares, ramps[rampNearWallDelay], nearFull, nearDull);
-    readWall (farW, farShares, ramps[rampFarWallDelay], farFull, farDull);
+        const int to = std::min (from + stretch, lanes);
+        const std::uint32_t write = lineWrite + static_cast<std::uint32_t> (from);
+        const int written = std::min (to, count) - from;
+        run::writeLine (groundLine[0].data(), groundMask, write, firL + from, written);
+        run::writeLine (groundLine[1].data(), groundMask, write, firR + from, written);
+        run::writeLine (wallLine.data(), wallMask, write, mid + from, written);
+        run::writeLine (wallLineLP.data(), wallMask, write, dullIn + from, written);
+
+        const std::uint32_t start = lineWrite;
+        run::readPass<V> (groundLine[0].data(), groundLine[1].data(), groundMask, start, groundW, 0, from, to,
+                          groundL, groundR);
+        run::readWall<V> (wallLine.data(), wallLineLP.data(), wallMask, nearW, nearDullW, nearShares, half2k,
+                          start, from, to, nearFull, nearDull);
+        run::readWall<V> (wallLine.data(), wallLineLP.data(), wallMask, farW, farDullW, farShares, half2k,
+                          start, from, to, farFull, farDull);
+    }
+    lineWrite += static_cast<std::uint32_t> (count);
 
     float nearIn[N], farIn[N];
     run::blendPass<V> (nearFull, nearDull, ramps[rampDullness], lanes, nearIn);

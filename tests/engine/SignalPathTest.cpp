@@ -519,7 +519,14 @@ INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
                                                                {44100, 2, 64, 0},
                                                                {96000, 2, 100, 0},
                                                                {22050, 1, 7, 0},
-                                                               {192000, 2, 32, 0}})),
+                                                               {192000, 2, 32, 0},
+                                                               // Rates whose lines leave a run little room
+                                                               // behind their longest reads (29, 4 and 10
+                                                               // samples): runs are written and read in
+                                                               // stretches.
+                                                               {22050, 2, 512, 0},
+                                                               {10601, 2, 256, 0},
+                                                               {350944, 2, 300, 0}})),
                           [] (const auto& info)
                           {
                               const auto& c = info.param;
