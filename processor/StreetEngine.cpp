@@ -238,6 +238,15 @@ void StreetEngine::prepare (double newSampleRate)
 
     firStride = static_cast<int> (std::max (kernel4k.size(), kernel2k.size())) + controlBlockSize;
     firScratch.assign (3 * static_cast<std::size_t> (firStride), 0.0f);
+    auto spread = [] (const std::vector<float>& kernel, std::vector<float>& taps)
+    {
+        taps.resize (8 * kernel.size());
+        for (std::size_t j = 0; j < kernel.size(); ++j)
+            std::fill (taps.begin() + static_cast<std::ptrdiff_t> (8 * j),
+                       taps.begin() + static_cast<std::ptrdiff_t> (8 * j + 8), kernel[j]);
+    };
+    spread (kernel4k, spreadKernel4k);
+    spread (kernel2k, spreadKernel2k);
 
     // Rate-only terms of the control step, computed here so that the step repeats no work.
     glideK = glideFactor (sampleRate);
@@ -265,7 +274,8 @@ void StreetEngine::prepare (double newSampleRate)
 std::size_t StreetEngine::memoryHeld() const
 {
     std::size_t floats = kernel4k.capacity() + kernel2k.capacity() + hist2k.capacity() + wallLine.capacity() +
-                         wallLineLP.capacity() + firScratch.capacity();
+                         wallLineLP.capacity() + firScratch.capacity() + spreadKernel4k.capacity() +
+                         spreadKernel2k.capacity();
     for (const auto& history : hist4k)
         floats += history.capacity();
     for (const auto& line : groundLine)

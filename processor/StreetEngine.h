@@ -293,4 +293,6 @@ private:
     // last inputs of its history, firStride floats apart.
     std::vector<float> firScratch;
     int firStride = 0;
+    // The FIR kernels with every tap written eight times over, as the vectorised FIRs load them.
+    std::vector<float> spreadKernel4k, spreadKernel2k;
 };

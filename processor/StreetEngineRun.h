@@ -118,15 +118,17 @@ STREET_PASS void midSidePass (const float* left, const float* right, const float
 // run's first), so that each output adds its taps in order from one straight array, several outputs at once.
 // The circular history keeps the newest n inputs, each where the sample-by-sample writes would leave it.
 template <typename V>
-STREET_PASS void firPass (const std::vector<float>& kernel, std::vector<float>& history, int write, int count,
-                          int lanes, float* ext, float* output)
+STREET_PASS void firPass (const std::vector<float>& kernel, const float* spreadTaps,
+                          std::vector<float>& history, int write, int count, int lanes, float* ext,
+                          float* output)
 {
     const int n = static_cast<int> (kernel.size());
     float* const hist = history.data();
     copyFloats<V> (ext, hist + (write + 1), n - 1 - write);
     copyFloats<V> (ext + (n - 1 - write), hist, write);
 
-    const float* const taps = kernel.data();
+    // Each tap eight times over: one plain load fills a vector with it.
+    const float* const taps = spreadTaps;
     constexpr int W = V::size;
     int i = 0;
     for (; i + 4 * W <= lanes; i += 4 * W)
@@ -135,7 +137,7 @@ STREET_PASS void firPass (const std::vector<float>& kernel, std::vector<float>& 
         V a = V::fill (0.0f), b = a, c = a, d = a;
         for (int j = 0; j < n; ++j)
         {
-            const V tap = V::fill (taps[j]);
+            const V tap = V::load (taps + 8 * j);
             a = a + tap * V::load (newest - j);
             b = b + tap * V::load (newest - j + W);
             c = c + tap * V::load (newest - j + 2 * W);
@@ -151,7 +153,7 @@ STREET_PASS void firPass (const std::vector<float>& kernel, std::vector<float>& 
         const float* const newest = ext + (n - 1 + i);
         V a = V::fill (0.0f);
         for (int j = 0; j < n; ++j)
-            a = a + V::fill (taps[j]) * V::load (newest - j);
+            a = a + V::load (taps + 8 * j) * V::load (newest - j);
         a.store (output + i);
     }
 
@@ -362,11 +364,14 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
 
     // The pavement reflection is low-passed at 4 kHz, the walls' dull copy at 2 kHz.
     float firL[N], firR[N], dullIn[N];
-    run::firPass<V> (kernel4k, hist4k[0], hist4kWrite, count, lanes, narrowL - (taps4k - 1), firL);
-    run::firPass<V> (kernel4k, hist4k[1], hist4kWrite, count, lanes, narrowR - (taps4k - 1), firR);
+    run::firPass<V> (kernel4k, spreadKernel4k.data(), hist4k[0], hist4kWrite, count, lanes,
+                     narrowL - (taps4k - 1), firL);
+    run::firPass<V> (kernel4k, spreadKernel4k.data(), hist4k[1], hist4kWrite, count, lanes,
+                     narrowR - (taps4k - 1), firR);
     hist4kWrite = static_cast<int> (
         (static_cast<std::size_t> (hist4kWrite) + static_cast<std::size_t> (count)) % kernel4k.size());
-    run::firPass<V> (kernel2k, hist2k, hist2kWrite, count, lanes, mid - (taps2k - 1), dullIn);
+    run::firPass<V> (kernel2k, spreadKernel2k.data(), hist2k, hist2kWrite, count, lanes, mid - (taps2k - 1),
+                     dullIn);
     hist2kWrite = static_cast<int> (
         (static_cast<std::size_t> (hist2kWrite) + static_cast<std::size_t> (count)) % kernel2k.size());
 
