@@ -130,6 +130,11 @@ public:
     // thread).
     std::size_t memoryHeld() const;
 
+    // Whether the eight-lane render runs: where the processor has AVX, unless forced off. The switch is for
+    // tests and benchmarks that compare both renders (they give the same bits); every `process` reads it.
+    static bool rendersEightLanes();
+    static void forceFourLanes (bool force);
+
     // Glides the distance one control block further and computes the next control point.
     void controlStep();
 
@@ -264,13 +269,6 @@ private:
     // renderEightLanesWith where the processor has AVX; null where it or the build has none.
     static void (*const renderEightLanes) (StreetEngine&, const RunIo&);
 
-public:
-    // Whether the eight-lane render runs: where the processor has AVX, unless forced off. The switch is for
-    // tests and benchmarks that compare both renders; it is read by every `process`.
-    static bool rendersEightLanes();
-    static void forceFourLanes (bool force);
-
-private:
     // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
     // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
     Paths paths8 = computePaths (minDistance);
@@ -288,7 +286,6 @@ private:
     double logTarget = -1.0;
     double logOfTarget = 0.0;
     Ramp ramp;
-    // Room for an FIR's history laid end to end with one run of input.
     // Three FIR inputs (left and right of the 4 kHz FIR, the 2 kHz FIR's), each laid out behind room for the
     // last inputs of its history, firStride floats apart.
     std::vector<float> firScratch;

@@ -383,9 +383,13 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     groundW.set<V> (ramps[rampGroundDelay], lanes);
     nearW.set<V> (ramps[rampNearWallDelay], lanes);
     farW.set<V> (ramps[rampFarWallDelay], lanes);
+    // (From 2^23 samples on, a float delay has no fraction left and the subtraction may round.)
     const float leastDull = static_cast<float> (half2k) + 1.0f;
     auto sharesWeights = [leastDull, lanes] (const float* delays)
-    { return std::min (delays[0], delays[lanes - 1]) >= leastDull; };
+    {
+        return std::min (delays[0], delays[lanes - 1]) >= leastDull &&
+               std::max (delays[0], delays[lanes - 1]) < 8388608.0f;
+    };
     const bool nearShares = sharesWeights (ramps[rampNearWallDelay]);
     const bool farShares = sharesWeights (ramps[rampFarWallDelay]);
 
@@ -426,8 +430,7 @@ template <typename V> void StreetEngine::renderRunWith (const RunIo& io)
     // The recursive core's inputs, eight per sample: [direct left, direct right, ground left, ground right,
     // near wall, far wall, -, -] and the eight flutter lines, each read a whole line length back (at least a
     // run's length, so this run's reads all come from before it).
-    float zeros[N];
-    std::fill (zeros, zeros + lanes, 0.0f);
+    static constexpr float zeros[N] = {};
     float pathIn[N][8], flutterIn[N][8];
     {
         const float* const rows[8] = {narrowL, narrowR, groundL, groundR, nearIn, farIn, zeros, zeros};

@@ -52,17 +52,6 @@ struct Vec4
     Vec4 operator/ (Vec4 b) const { return {_mm_div_ps (v, b.v)}; }
     Vec4 operator-() const { return {_mm_xor_ps (v, _mm_set1_ps (-0.0f))}; }
 
-    float first() const { return _mm_cvtss_f32 (v); }
-    // Lane L in every lane.
-    template <int L> Vec4 broadcast() const { return {_mm_shuffle_ps (v, v, _MM_SHUFFLE (L, L, L, L))}; }
-    // Lanes 0, 0, 1, 1.
-    Vec4 pairs() const { return {_mm_unpacklo_ps (v, v)}; }
-    // a0 b0 a1 b1, a2 b2 a3 b3 and a0 a1 b0 b1.
-    static Vec4 interleaveLow (Vec4 a, Vec4 b) { return {_mm_unpacklo_ps (a.v, b.v)}; }
-    static Vec4 interleaveHigh (Vec4 a, Vec4 b) { return {_mm_unpackhi_ps (a.v, b.v)}; }
-    static Vec4 lowHalves (Vec4 a, Vec4 b) { return {_mm_movelh_ps (a.v, b.v)}; }
-    // Lanes 2 and 3 moved down to 0 and 1 (and kept in 2 and 3).
-    Vec4 high() const { return {_mm_movehl_ps (v, v)}; }
     // Lanes 0 and 1 stored to two places.
     void storePair (float* a, float* b) const
     {
@@ -137,13 +126,6 @@ struct Vec4
         return each (*this, *this, [] (float x, float) { return -x; });
     }
 
-    float first() const { return v[0]; }
-    template <int L> Vec4 broadcast() const { return fill (v[L]); }
-    Vec4 pairs() const { return {{v[0], v[0], v[1], v[1]}}; }
-    static Vec4 interleaveLow (Vec4 a, Vec4 b) { return {{a.v[0], b.v[0], a.v[1], b.v[1]}}; }
-    static Vec4 interleaveHigh (Vec4 a, Vec4 b) { return {{a.v[2], b.v[2], a.v[3], b.v[3]}}; }
-    static Vec4 lowHalves (Vec4 a, Vec4 b) { return {{a.v[0], a.v[1], b.v[0], b.v[1]}}; }
-    Vec4 high() const { return {{v[2], v[3], v[2], v[3]}}; }
     void storePair (float* a, float* b) const
     {
         *a = v[0];
