@@ -1,5 +1,6 @@
-// The engine at every rate a host may use, and at those no host should: finite always, and from 8 kHz up a
-// burst dies away and is heard at about the loudness it has at the usual rates.
+// The engine at every rate a host may use, and at those no host should: its designs finite and stable always,
+// unchanged where they always worked; a burst dies away and is heard at about the loudness it has at the
+// usual rates, from 4 kHz to 384 kHz.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
