@@ -100,6 +100,19 @@ void VardleProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSam
     engine.prepare (sampleRate);
     engine.setDistance (usableDistance (distanceParam->load()));
     setLatencySamples (0);
+    announceParametersToLv2Host();
+}
+
+void VardleProcessor::announceParametersToLv2Host()
+{
+    // The framework's LV2 client tells the host a parameter's value only when it changes, and does not
+    // answer a host that asks: an LV2 host shows no distance (0, outside 8..80 m) for a new or reopened
+    // instance until something moves it. Announcing the current values makes the client send them
+    // with the next block. Only there: any other client would pass an edit nobody made to its host.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void VardleProcessor::releaseResources() {}
@@ -252,6 +265,7 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    announceParametersToLv2Host();
 }
 
 bool VardleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

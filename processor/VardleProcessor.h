@@ -52,6 +52,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void updateOutputMeter (float level);
     static float blockLevel (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void announceParametersToLv2Host();
 
     std::atomic<float>* distanceParam = nullptr;
     StreetEngine engine;

@@ -100,16 +100,32 @@ protected:
 
     // The distance in metres that the plug-in takes from a hosted parameter value. A VST3 host
     // speaks the plug-in's own normalised scale (8 x 10^x); an LV2 host sends plain metres on a
-    // linear scale over the declared range, which the plug-in maps onto its scale and back.
+    // linear scale over the declared range, which the plug-in maps onto its scale and back. Where the
+    // shortest decimal near 8 x 10^x maps back onto the same normalised value, the plug-in takes
+    // that decimal (so 16 stays 16 rather than 15.99999905).
     float metresFor (float hostedValue) const
     {
-        const auto fromNormalised = [] (float x)
-        { return std::pow (10.0f, juce::jlimit (0.0f, 1.0f, x)) * 8.0f; };
+        const auto toNormalised = [] (float metres) { return std::log (metres / 8.0f) / std::log (10.0f); };
+        const auto fromNormalised = [&] (float x)
+        {
+            x = juce::jlimit (0.0f, 1.0f, x);
+            const auto metres = std::pow (10.0f, x) * 8.0f;
+            double scale = 1.0;
+            for (int decimals = 0; decimals <= 5; ++decimals, scale *= 10.0)
+            {
+                const auto candidate = (float)(std::round ((double)metres * scale) / scale);
+                if (candidate == metres)
+                    break;
+                if (candidate >= 8.0f && candidate <= 80.0f && toNormalised (candidate) == x)
+                    return candidate;
+            }
+            return metres;
+        };
         if (isVst3())
             return juce::jlimit (8.0f, 80.0f, fromNormalised (hostedValue));
         const auto plain = juce::NormalisableRange<float> (8.0f, 80.0f).convertFrom0to1 (hostedValue);
         const auto held = juce::jlimit (8.0f, 80.0f, plain);
-        return juce::jlimit (8.0f, 80.0f, fromNormalised (std::log (held / 8.0f) / std::log (10.0f)));
+        return juce::jlimit (8.0f, 80.0f, fromNormalised (toNormalised (held)));
     }
 
     static void processSilence (juce::AudioPluginInstance& plugin, int samples = 256)
