@@ -171,6 +171,7 @@ void VardleProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSam
 {
     engine.prepare (sampleRate);
     engine.setDistance (usableDistance (distanceParam->load()));
+    startAtTarget = true;
     setLatencySamples (0);
     announceParametersToLv2Host();
 }
@@ -202,7 +203,17 @@ void VardleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     clearSurplusChannels (buffer);
 
-    engine.targetDistance = usableDistance (distanceParam->load());
+    // Hosts often set the distance after preparing and before the first block: the LV2 client is
+    // prepared when it is created and an LV2 host restores its state afterwards, and a VST3 host
+    // hands its parameter changes over with the first block. Nothing has been heard yet, so the
+    // first block starts at that distance rather than gliding towards it for a second.
+    const auto target = usableDistance (distanceParam->load());
+    if (startAtTarget)
+    {
+        engine.setDistance (target);
+        startAtTarget = false;
+    }
+    engine.targetDistance = target;
     engine.process (buffer.getArrayOfWritePointers(), numInputs, numSamples);
 
     auto level = blockLevel (buffer, numSamples);

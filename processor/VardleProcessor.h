@@ -56,6 +56,9 @@ private:
 
     std::atomic<float>* distanceParam = nullptr;
     StreetEngine engine;
+    // Set by prepareToPlay: the first processed block starts at its own distance instead of gliding
+    // from the one that was current when the engine was prepared (no audio has been rendered yet).
+    bool startAtTarget = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VardleProcessor)
 };
