@@ -124,33 +124,20 @@ int main (int argc, char** argv)
     {
         const auto metres = args[i];
         // A fresh instance per distance, so each file starts from silence at its own distance.
-        auto plugin = pluginhost::load (*formats, description, sampleRate, blockSize, error);
-        if (plugin == nullptr)
-            return fail ("cannot load " + args[0] + ": " + error);
-
-        auto* parameter = pluginhost::findParameter (*plugin, parameterName);
-        if (parameter == nullptr)
-            return fail ("the plug-in has no parameter named " + parameterName);
-        pluginhost::setParameterFromText (*parameter, metres);
-        // Let the plug-in take the value before the audio starts, then start again from silence.
-        {
-            juce::AudioBuffer<float> settle (juce::jmax (2, plugin->getTotalNumInputChannels()), blockSize);
-            settle.clear();
-            juce::MidiBuffer midi;
-            plugin->processBlock (settle, midi);
-            plugin->prepareToPlay (sampleRate, blockSize);
-        }
-
-        pluginhost::RenderOptions options;
-        options.blockSizes = {blockSize};
-        options.parameterName = parameterName;
-        const auto output = pluginhost::render (*plugin, input, options);
+        const auto rendered =
+            pluginhost::renderAt (*formats, description, input, sampleRate, blockSize, parameterName, metres);
+        if (rendered.error.isNotEmpty())
+            return fail ("cannot render through " + args[0] + ": " + rendered.error);
+        if (i == 3 && input.getNumChannels() == 1)
+            std::cerr << "vardle-host: mono input: "
+                      << (rendered.inputLayout == "mono" ? "through the plug-in's mono input"
+                                                         : "the same signal on both of the plug-in's inputs")
+                      << "\n";
 
         const auto file = prefix.getSiblingFile (prefix.getFileName() + "-" + metres + "m.wav");
-        if (!writeWav (file, output, sampleRate))
+        if (!writeWav (file, rendered.output, sampleRate))
             return fail ("cannot write " + file.getFullPathName());
         std::cout << file.getFullPathName() << "\n";
-        plugin->releaseResources();
     }
     return 0;
 }
