@@ -346,8 +346,8 @@ private:
             juce::String ("foaf:name \"") + VARDLE_MAKER_NAME + "\"",
             juce::String ("doap:revision \"") + VARDLE_VERSION_STRING + "\"",
             "doap:description \"The track from across the street. One knob: how far away.\"",
-            "rdfs:label \"Distance\" ;\n\trdfs:range atom:Float ;\n\tlv2:default 16 ;\n\tlv2:minimum 8 "
-            ";\n\tlv2:maximum 80 .",
+            "rdfs:label \"Distance\" ;\n\trdfs:range atom:Float ;\n\tlv2:default 16.0 ;\n\tlv2:minimum 8.0 "
+            ";\n\tlv2:maximum 80.0 .",
             "lv2:name \"Input\"",
             "lv2:name \"Output\"",
             "lv2:symbol \"audio_in_1\"",
