@@ -179,7 +179,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 
 FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
                       const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
-                      const juce::String& parameterName, const juce::String& text)
+                      const juce::String& parameterName, const juce::String& text,
+                      const std::vector<ParameterChange>& later)
 {
     FixedRender result;
     auto plugin = load (formats, description, sampleRate, blockSize, result.error, input.getNumChannels());
@@ -198,6 +199,7 @@ FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::Plugi
     options.blockSizes = {blockSize};
     options.parameterName = parameterName;
     options.changes = {{0, text}};
+    options.changes.insert (options.changes.end(), later.begin(), later.end());
     result.output = render (*plugin, input, options);
     plugin->releaseResources();
     return result;

@@ -58,7 +58,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 
 // One render at a fixed distance, as the command-line host makes it: a fresh instance (a mono
 // input through the plug-in's mono input where it has one), the parameter set from `text` before
-// the first block, so the render is at that distance from its first sample.
+// the first block, so the render is at that distance from its first sample; then `later` changes,
+// each before the first block that starts at or after its sample.
 struct FixedRender
 {
     juce::AudioBuffer<float> output;
@@ -67,5 +68,6 @@ struct FixedRender
 };
 FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
                       const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
-                      const juce::String& parameterName, const juce::String& text);
+                      const juce::String& parameterName, const juce::String& text,
+                      const std::vector<ParameterChange>& later = {});
 } // namespace pluginhost
