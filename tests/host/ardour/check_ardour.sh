@@ -37,8 +37,8 @@ LD_LIBRARY_PATH="$libdir" "$scanner" -q -f "$home/.vst3/Vardle.vst3" || fail "Ar
 "$lua" "$here/input.lua" "$scratch/input.raw" >/dev/null 2>&1 || fail "cannot write the test signal"
 sox -t f32 -r 48000 -c 2 "$scratch/input.raw" -e floating-point -b 32 "$scratch/input.wav" || fail "sox"
 
-# Runs the session tool; an export is tried once more when Ardour ends without one (its export
-# path crashes now and then, with other plug-ins as with ours).
+# Runs the session tool. Each step is tried once more when Ardour fails: Ardour 7.3 has been seen to
+# end with heap corruption on its way out of an export now and then, and says so when it retries.
 ardour() { # log-name, then session.lua's arguments
     local log="$scratch/$1.log"; shift
     timeout 120 "$lua" "$here/session.lua" "$@" >"$log" 2>&1
@@ -53,6 +53,18 @@ export_session() { # session-dir name outdir
         fi
     done
     cat "$scratch/$(basename "$3")-2.log"
+    return 1
+}
+create_session() { # session-dir name format metres [changes...], tried twice like an export
+    local dir="$1" attempt; shift
+    for attempt in 1 2; do
+        rm -rf "$dir"
+        if ardour "$(basename "$dir")-create-$attempt" create "$dir" "$@"; then
+            [ "$attempt" -eq 1 ] || echo "note: the first try to make $(basename "$dir") failed (Ardour's log: $scratch/$(basename "$dir")-create-1.log)"
+            return 0
+        fi
+    done
+    cat "$scratch/$(basename "$dir")-create-2.log"
     return 1
 }
 largest_difference() { # a.wav b.wav
@@ -76,8 +88,7 @@ for format in LV2 VST3; do
     bundle="$home/.lv2/Vardle.lv2"
     [ "$format" = LV2 ] || bundle="$home/.vst3/Vardle.vst3"
 
-    ardour "$format-fixed-create" create "$scratch/$format-fixed" fixed "$format" 40 ||
-        { cat "$scratch/$format-fixed-create.log"; fail "$format: cannot make the session"; }
+    create_session "$scratch/$format-fixed" fixed "$format" 40 || fail "$format: cannot make the session"
     export_session "$scratch/$format-fixed" fixed "$scratch/$format-fixed-out" || fail "$format: no export"
     "$host" --float "$bundle" "$scratch/input.wav" "$scratch/$format-host" 40 >/dev/null || fail "vardle-host"
     compare "$format at 40 m, reopened" "$scratch/$format-fixed-out"/*.wav "$scratch/$format-host-40m.wav"
@@ -86,8 +97,8 @@ for format in LV2 VST3; do
     # change over at that start; a VST3 parameter change at its own offset inside the block, and the
     # framework's VST3 client applies the block's last value from the block's start, so there the
     # step is heard from the start of the block that holds the point (1024 samples earlier).
-    ardour "$format-auto-create" create "$scratch/$format-auto" auto "$format" 40 24576:8 49152:80 ||
-        { cat "$scratch/$format-auto-create.log"; fail "$format: cannot make the automated session"; }
+    create_session "$scratch/$format-auto" auto "$format" 40 24576:8 49152:80 ||
+        fail "$format: cannot make the automated session"
     export_session "$scratch/$format-auto" auto "$scratch/$format-auto-out" || fail "$format: no export"
     if [ "$format" = LV2 ]; then at=(--at 24576:8 --at 49152:80); else at=(--at 23552:8 --at 48128:80); fi
     "$host" --float --block 1024 "${at[@]}" "$bundle" "$scratch/input.wav" "$scratch/$format-auto-host" 40 \
