@@ -31,7 +31,8 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache
 unset LV2_PATH
 
 # Ardour lists VST3 plug-ins from its scan cache; its scanner makes the entry.
-LD_LIBRARY_PATH="$libdir" "$scanner" -q -f "$home/.vst3/Vardle.vst3" || fail "Ardour's VST3 scanner refused the VST3"
+scan_vst3() { LD_LIBRARY_PATH="$libdir" "$scanner" -q -f "$home/.vst3/Vardle.vst3"; }
+scan_vst3 || fail "Ardour's VST3 scanner refused the VST3"
 
 # The same signal the test signal script plays, as a file for our host.
 "$lua" "$here/input.lua" "$scratch/input.raw" >/dev/null 2>&1 || fail "cannot write the test signal"
@@ -59,6 +60,8 @@ create_session() { # session-dir name format metres [changes...], tried twice li
     local dir="$1" attempt; shift
     for attempt in 1 2; do
         rm -rf "$dir"
+        # Once, under a loaded machine, Ardour did not list the scanned VST3: scan again before the retry.
+        [ "$attempt" -eq 1 ] || scan_vst3
         if ardour "$(basename "$dir")-create-$attempt" create "$dir" "$@"; then
             [ "$attempt" -eq 1 ] || echo "note: the first try to make $(basename "$dir") failed (Ardour's log: $scratch/$(basename "$dir")-create-1.log)"
             return 0
