@@ -84,6 +84,66 @@ void engineBlock (benchmark::State& state)
     report (state, blockSize);
 }
 
+// Loading a saved state full of entities (argument: kilobytes of entities): the processor's safety
+// check with the framework's parse and restore, the check alone (a bad entity at the very end makes
+// it refuse the block after reading all of it), and the framework's own parse of the same text.
+juce::String entityStateText (benchmark::State& state, bool badEnding)
+{
+    const auto entities = juce::String::repeatedString ("&amp;&#65;&lt;", (int)(state.range (0) * 1024 / 14));
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE note=\"" + entities +
+           (badEnding ? "&bad;" : "") + "\"><PARAM id=\"distance\" value=\"50\"/></STATE>";
+}
+
+void stateLoad (benchmark::State& state, bool badEnding)
+{
+    juce::MemoryBlock block;
+    VardleProcessor::copyXmlToBinary (*juce::parseXML (entityStateText (state, false)), block);
+    if (badEnding)
+    {
+        // Same size, the block's last entity spoilt: "&lt;" becomes "&l;;".
+        auto* bytes = static_cast<char*> (block.getData());
+        const auto text = juce::String::fromUTF8 (bytes + 8, (int)block.getSize() - 9);
+        const auto at = text.lastIndexOf ("&lt;");
+        bytes[8 + at + 2] = ';';
+    }
+    VardleProcessor processor;
+    for (auto _ : state)
+        processor.setStateInformation (block.getData(), (int)block.getSize());
+    state.SetBytesProcessed ((std::int64_t)state.iterations() * (std::int64_t)block.getSize());
+}
+
+void stateLoadAccepted (benchmark::State& state)
+{
+    stateLoad (state, false);
+}
+
+void stateCheckRefusing (benchmark::State& state)
+{
+    stateLoad (state, true);
+}
+
+void frameworkParse (benchmark::State& state)
+{
+    const auto text = entityStateText (state, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text));
+    state.SetBytesProcessed ((std::int64_t)state.iterations() * (std::int64_t)text.getNumBytesAsUTF8());
+}
+
+BENCHMARK (stateLoadAccepted)
+    ->ArgName ("kB")
+    ->Arg (50)
+    ->Arg (200)
+    ->Arg (1000)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (stateCheckRefusing)
+    ->ArgName ("kB")
+    ->Arg (50)
+    ->Arg (200)
+    ->Arg (1000)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (frameworkParse)->ArgName ("kB")->Arg (50)->Arg (200)->Arg (1000)->Unit (benchmark::kMillisecond);
+
 BENCHMARK (processorBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
 BENCHMARK (engineBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
 } // namespace

@@ -38,6 +38,28 @@ if(NOT MSVC)
     target_link_libraries(Vardle PUBLIC $<$<CONFIG:Release>:-flto=auto>)
 endif()
 
+# The LV2 description as the framework's helper writes it, mended where that is safe (see the script).
+add_custom_command(TARGET Vardle_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DBUNDLE=$<TARGET_FILE_DIR:Vardle_LV2>" -P ${PROJECT_SOURCE_DIR}/cmake/Lv2Description.cmake
+    VERBATIM)
+
+# Each plug-in file exports its format's entry points and nothing else. Hidden visibility covers our
+# code; the C++ runtime's templates and type information that the framework instantiates would still
+# be exported (LV2 checkers fail a plug-in for that, and two plug-ins could bind to each other's
+# copies), so a version script names the entry points on ELF platforms. The Windows DLLs export only
+# what the framework marks for export.
+if(NOT WIN32 AND NOT APPLE)
+    set(_vardle_export_dir ${CMAKE_CURRENT_BINARY_DIR}/exports)
+    file(WRITE ${_vardle_export_dir}/LV2.map
+        "{\n  global: lv2_descriptor; lv2ui_descriptor;\n  local: *;\n};\n")
+    file(WRITE ${_vardle_export_dir}/VST3.map
+        "{\n  global: GetPluginFactory; ModuleEntry; ModuleExit;\n  local: *;\n};\n")
+    foreach(format LV2 VST3)
+        target_link_options(Vardle_${format} PRIVATE "-Wl,--version-script=${_vardle_export_dir}/${format}.map")
+        set_property(TARGET Vardle_${format} APPEND PROPERTY LINK_DEPENDS ${_vardle_export_dir}/${format}.map)
+    endforeach()
+endif()
+
 # The Windows cross build gives each plug-in DLL its version resource.
 if(COMMAND vardle_windows_version_resource)
     vardle_windows_version_resource(Vardle Vardle_VST3 Vardle_LV2)

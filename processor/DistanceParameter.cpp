@@ -6,7 +6,22 @@ namespace distance
 {
 float fromNormalised (float start, float end, float x)
 {
-    return std::pow (end / start, x) * start;
+    const auto metres = std::pow (end / start, x) * start;
+    // The framework keeps the value in metres and hands it on (to an LV2 host, to the audio path) as
+    // metres -> normalised -> metres. In single precision that round trip turns 16 into 15.99999905,
+    // which a host then shows. So when the shortest decimal near the result maps back to exactly the
+    // same normalised value, that decimal is the value: the default reads 16, a typed 40 reads 40.
+    // Both map to x, so the decimal lies within a few float steps of the plain mapping.
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= 5; ++decimals, scale *= 10.0)
+    {
+        const auto candidate = static_cast<float> (std::round (static_cast<double> (metres) * scale) / scale);
+        if (candidate == metres)
+            break;
+        if (candidate >= start && candidate <= end && toNormalised (start, end, candidate) == x)
+            return candidate;
+    }
+    return metres;
 }
 
 float toNormalised (float start, float end, float metres)

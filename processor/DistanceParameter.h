@@ -11,7 +11,7 @@ inline constexpr float minimum = 8.0f;
 inline constexpr float maximum = 80.0f;
 inline constexpr float defaultMetres = 16.0f;
 
-// Normalised x to metres: start * (end / start)^x.
+// Normalised x to metres: start * (end / start)^x, or the shortest decimal that maps back to x.
 float fromNormalised (float start, float end, float x);
 // Metres to normalised: log(v / start) / log(end / start).
 float toNormalised (float start, float end, float metres);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -35,32 +36,103 @@ juce::String withDecimalPoint (const juce::String& number)
 // The framework's XML reader misbehaves on some text that no block we write contains: text that is
 // not valid UTF-8 (a truncated multi-byte sequence sends it past the end of its buffer), a processing
 // instruction inside an element (it re-reads the same place for ever), a numeric character reference
-// cut off by the end of the text (it steps over the terminator), and document type declarations with
-// their entities (self-referencing expansions). What we write is an XML declaration, elements,
-// attributes and the five named entities; text with anything else is refused before it is parsed.
-// The checks look at the decoded text, as the reader does, so an over-long encoding cannot hide a "<".
+// cut off by the end of the text (it steps over the terminator), document type declarations with
+// their entities (self-referencing expansions), and deep nesting (it recurses once per level, so some
+// thousands of levels overflow a host thread's stack). What we write is an XML declaration, two
+// levels of elements, attributes and the five named entities; text with anything else is refused
+// before it is parsed. The checks look at the decoded text, as the reader does, so an over-long
+// encoding cannot hide a "<"; they take one pass over it, so a large block costs no more than the
+// framework's own parse.
+constexpr int maximumStateDepth = 16;
+
 bool isPlainXmlText (const char* utf8, int numBytes)
 {
     if (!juce::CharPointer_UTF8::isValidString (utf8, numBytes))
         return false;
-    const auto text = juce::String::fromUTF8 (utf8, numBytes);
-    if (text.indexOf (1, "<?") >= 0 || text.contains ("<!"))
-        return false;
 
-    for (int i = text.indexOfChar ('&'); i >= 0; i = text.indexOfChar (i + 1, '&'))
+    std::vector<juce::juce_wchar> text;
+    text.reserve (static_cast<size_t> (numBytes));
+    for (juce::CharPointer_UTF8 p (utf8), end (utf8 + numBytes); p.getAddress() < end.getAddress();)
     {
-        const auto rest = text.substring (i + 1, i + 16);
-        if (rest.startsWith ("amp;") || rest.startsWith ("quot;") || rest.startsWith ("apos;") ||
-            rest.startsWith ("lt;") || rest.startsWith ("gt;"))
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        text.push_back (c);
+    }
+
+    const auto size = text.size();
+    const auto at = [&] (size_t i) -> juce::juce_wchar { return i < size ? text[i] : 0; };
+    const auto startsWith = [&] (size_t i, const char* word)
+    {
+        for (; *word != 0; ++word, ++i)
+            if (at (i) != static_cast<juce::juce_wchar> (*word))
+                return false;
+        return true;
+    };
+    // A character reference after '&' at i: one of the five names, or a bounded number and ';'.
+    const auto isWellFormedEntity = [&] (size_t i)
+    {
+        for (auto* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+            if (startsWith (i, name))
+                return true;
+        if (at (i) != '#')
+            return false;
+        const bool hex = at (i + 1) == 'x' || at (i + 1) == 'X';
+        size_t digits = i + (hex ? 2 : 1), count = 0;
+        while (count < 13 && (hex ? juce::CharacterFunctions::getHexDigitValue (at (digits + count)) >= 0
+                                  : juce::CharacterFunctions::isDigit (at (digits + count))))
+            ++count;
+        return count >= 1 && count <= (hex ? 8u : 12u) && at (digits + count) == ';';
+    };
+
+    int depth = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = text[i];
+        if (c == '&')
+        {
+            if (!isWellFormedEntity (i + 1))
+                return false;
             continue;
-        const bool hex = rest.startsWithIgnoreCase ("#x");
-        if (!hex && !rest.startsWithChar ('#'))
+        }
+        if (c != '<')
+            continue;
+        if (at (i + 1) == '!' || (at (i + 1) == '?' && i > 0))
             return false;
-        const auto digits = rest.substring (hex ? 2 : 1);
-        const auto count =
-            digits.initialSectionContainingOnly (hex ? "0123456789abcdefABCDEF" : "0123456789").length();
-        if (count < 1 || count > (hex ? 8 : 12) || digits[count] != ';')
+
+        // A tag: the declaration, a closing tag, or an element that opens (and may close itself).
+        const auto kind = at (i + 1);
+        juce::juce_wchar quote = 0, previous = 0;
+        size_t j = i + 1;
+        for (; j < size; ++j)
+        {
+            const auto t = text[j];
+            if (quote != 0)
+            {
+                if (t == quote)
+                    quote = 0;
+                else if (t == '&' && !isWellFormedEntity (j + 1))
+                    return false;
+                else if (t == '<' && (at (j + 1) == '!' || at (j + 1) == '?'))
+                    return false;
+                continue;
+            }
+            if (t == '"' || t == '\'')
+                quote = t;
+            else if (t == '>')
+                break;
+            else if (t == '<')
+                return false; // a tag inside a tag: never written, and not worth guessing about
+            else if (t == '&' && !isWellFormedEntity (j + 1))
+                return false;
+            if (!juce::CharacterFunctions::isWhitespace (t))
+                previous = t;
+        }
+        if (kind == '/')
+            --depth;
+        else if (kind != '?' && previous != '/' && ++depth > maximumStateDepth)
             return false;
+        i = j;
     }
     return true;
 }
@@ -100,7 +172,21 @@ void VardleProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSam
 {
     engine.prepare (sampleRate);
     engine.setDistance (usableDistance (distanceParam->load()));
+    startAtTarget = true;
     setLatencySamples (0);
+    announceParametersToLv2Host();
+}
+
+void VardleProcessor::announceParametersToLv2Host()
+{
+    // The framework's LV2 client tells the host a parameter's value only when it changes, and does not
+    // answer a host that asks: an LV2 host shows no distance (0, outside 8..80 m) for a new or reopened
+    // instance until something moves it. Announcing the current values makes the client send them
+    // with the next block. Only there: any other client would pass an edit nobody made to its host.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void VardleProcessor::releaseResources() {}
@@ -118,7 +204,17 @@ void VardleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     clearSurplusChannels (buffer);
 
-    engine.targetDistance = usableDistance (distanceParam->load());
+    // Hosts often set the distance after preparing and before the first block: the LV2 client is
+    // prepared when it is created and an LV2 host restores its state afterwards, and a VST3 host
+    // hands its parameter changes over with the first block. Nothing has been heard yet, so the
+    // first block starts at that distance rather than gliding towards it for a second.
+    const auto target = usableDistance (distanceParam->load());
+    if (startAtTarget)
+    {
+        engine.setDistance (target);
+        startAtTarget = false;
+    }
+    engine.targetDistance = target;
     engine.process (buffer.getArrayOfWritePointers(), numInputs, numSamples);
 
     auto level = blockLevel (buffer, numSamples);
@@ -252,6 +348,7 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    announceParametersToLv2Host();
 }
 
 bool VardleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -52,9 +52,13 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void updateOutputMeter (float level);
     static float blockLevel (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void announceParametersToLv2Host();
 
     std::atomic<float>* distanceParam = nullptr;
     StreetEngine engine;
+    // Set by prepareToPlay: the first processed block starts at its own distance instead of gliding
+    // from the one that was current when the engine was prepared (no audio has been rendered yet).
+    bool startAtTarget = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VardleProcessor)
 };

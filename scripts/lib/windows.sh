@@ -13,46 +13,57 @@ VARDLE_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxr
 VARDLE_MINGW_TRIPLE=x86_64-w64-mingw32
 VARDLE_MINGW_TOOLCHAIN="$VARDLE_ROOT/cmake/toolchains/mingw-w64.cmake"
 
-# apt-get source needs deb-src entries; a fresh Debian image has only binary ones. Mirror the
-# machine's own Debian entries (same mirror, suites and keys) as source entries; other archives
-# may publish no sources, and apt-get update would fail on them.
-vardle_ensure_deb_src() {
-    if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
-        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
-        return 0
+# apt-get source needs deb-src entries; a fresh Debian image has only binary ones. Rather than adding
+# any to the machine's apt configuration, a private one inside the build folder lists the machine's
+# own Debian entries (same mirror, suites and keys) as source entries, with its own package lists and
+# cache; apt-get source and apt-cache read only that. Other archives may publish no sources, so only
+# Debian's are taken. The machine's apt setup is left as it was.
+vardle_private_apt_setup() { # dir
+    local dir="$1" f
+    # An earlier version of this script added source entries to the machine's own configuration under
+    # this name; take them out again.
+    if compgen -G "/etc/apt/sources.list.d/vardle-deb-src.*" >/dev/null; then
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        echo "== removing the deb-src entries that an earlier build added to /etc/apt"
+        $sudo rm -f /etc/apt/sources.list.d/vardle-deb-src.sources /etc/apt/sources.list.d/vardle-deb-src.list
+        # and the source indexes they brought into the machine's package lists
+        vardle_apt_get update || echo "warning: apt-get update reported errors"
     fi
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "== adding deb-src entries for apt-get source"
-    local f
+
+    rm -rf "$dir/etc"
+    mkdir -p "$dir/etc/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+    : >"$dir/etc/sources.list"
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -e "$f" ] || continue
         # One deb822 stanza per paragraph; keep the binary stanzas that point at Debian.
         awk 'BEGIN { RS = ""; ORS = "\n\n" }
              /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
-    done | $sudo tee /etc/apt/sources.list.d/vardle-deb-src.sources >/dev/null
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
-            $sudo tee /etc/apt/sources.list.d/vardle-deb-src.list >/dev/null
-    fi
+    done >"$dir/etc/sources.list.d/debian-src.sources"
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -e "$f" ] || continue
+        sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
+    done >>"$dir/etc/sources.list"
+
+    VARDLE_PRIVATE_APT=(-o "Dir::Etc::SourceList=$dir/etc/sources.list"
+        -o "Dir::Etc::SourceParts=$dir/etc/sources.list.d"
+        -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
+        -o "Dir::Cache::archives=$dir/cache/archives" -o "APT::Sandbox::User=$(id -un)")
     # An index that fails to download is not fatal here: apt-get source below says whether the
     # sources it needs arrived.
-    $sudo apt-get update -qq || echo "warning: apt-get update reported errors"
+    apt-get -qq "${VARDLE_PRIVATE_APT[@]}" update || echo "warning: apt-get update (source lists) reported errors"
 }
 
-# Unpacks Debian's source package $1 (patches applied) into ./src-$1. Tries the versions apt knows,
-# newest first: a mirror may lag behind the newest index entry for a while.
+# Unpacks Debian's source package $1 (patches applied) into ./src-$1, through the private apt
+# configuration above. Tries the versions apt knows, newest first: a mirror may lag behind the
+# newest index entry for a while.
 vardle_debian_source() {
     local pkg="$1" version
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    if ! grep -q '^Version:' <<<"$(apt-cache showsrc "$pkg" 2>/dev/null)"; then
-        $sudo apt-get update -qq || echo "warning: apt-get update reported errors"
-    fi
     rm -rf "src-$pkg"
-    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -ruV); do
+    for version in $(apt-cache "${VARDLE_PRIVATE_APT[@]}" showsrc "$pkg" 2>/dev/null |
+        sed -n 's/^Version: //p' | sort -ruV); do
         rm -f ./"${pkg}"_* # what a failed attempt left behind
-        if apt-get source -qq --download-only "$pkg=$version" >/dev/null 2>&1; then
+        if apt-get "${VARDLE_PRIVATE_APT[@]}" source -qq --download-only "$pkg=$version" >/dev/null 2>&1; then
             dpkg-source --no-check -x ./"${pkg}"_*.dsc "src-$pkg" >/dev/null
             return 0
         fi
@@ -67,9 +78,9 @@ vardle_build_mingw_image_libs() {
     local stamp="$prefix/.vardle-image-libs"
     [ -f "$stamp" ] && return 0
 
-    vardle_ensure_deb_src
     local work="$prefix/src"
     mkdir -p "$work"
+    vardle_private_apt_setup "$prefix/apt"
     echo "== building static libjpeg and libpng for $VARDLE_MINGW_TRIPLE (once, into $prefix)"
     (
         set -e
@@ -102,6 +113,6 @@ vardle_build_mingw_image_libs() {
         cmake --build build-png -j "$VARDLE_JOBS" >/dev/null
         cmake --install build-png >/dev/null
     )
-    rm -rf "$work"
+    rm -rf "$work" "$prefix/apt"
     touch "$stamp"
 }

@@ -100,16 +100,32 @@ protected:
 
     // The distance in metres that the plug-in takes from a hosted parameter value. A VST3 host
     // speaks the plug-in's own normalised scale (8 x 10^x); an LV2 host sends plain metres on a
-    // linear scale over the declared range, which the plug-in maps onto its scale and back.
+    // linear scale over the declared range, which the plug-in maps onto its scale and back. Where the
+    // shortest decimal near 8 x 10^x maps back onto the same normalised value, the plug-in takes
+    // that decimal (so 16 stays 16 rather than 15.99999905).
     float metresFor (float hostedValue) const
     {
-        const auto fromNormalised = [] (float x)
-        { return std::pow (10.0f, juce::jlimit (0.0f, 1.0f, x)) * 8.0f; };
+        const auto toNormalised = [] (float metres) { return std::log (metres / 8.0f) / std::log (10.0f); };
+        const auto fromNormalised = [&] (float x)
+        {
+            x = juce::jlimit (0.0f, 1.0f, x);
+            const auto metres = std::pow (10.0f, x) * 8.0f;
+            double scale = 1.0;
+            for (int decimals = 0; decimals <= 5; ++decimals, scale *= 10.0)
+            {
+                const auto candidate = (float)(std::round ((double)metres * scale) / scale);
+                if (candidate == metres)
+                    break;
+                if (candidate >= 8.0f && candidate <= 80.0f && toNormalised (candidate) == x)
+                    return candidate;
+            }
+            return metres;
+        };
         if (isVst3())
             return juce::jlimit (8.0f, 80.0f, fromNormalised (hostedValue));
         const auto plain = juce::NormalisableRange<float> (8.0f, 80.0f).convertFrom0to1 (hostedValue);
         const auto held = juce::jlimit (8.0f, 80.0f, plain);
-        return juce::jlimit (8.0f, 80.0f, fromNormalised (std::log (held / 8.0f) / std::log (10.0f)));
+        return juce::jlimit (8.0f, 80.0f, fromNormalised (toNormalised (held)));
     }
 
     static void processSilence (juce::AudioPluginInstance& plugin, int samples = 256)
@@ -468,6 +484,92 @@ TEST_P (HostedRender, BypassPassesTheInputThrough)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << channel << ", " << i;
+}
+
+// What vardle-host writes: a fixed distance from the first sample, whichever file renders it.
+class FixedDistance : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { formats = pluginhost::makeFormatManager(); }
+    static void TearDownTestSuite() { formats.reset(); }
+
+    static pluginhost::FixedRender renderAt (const juce::File& bundle, const juce::AudioBuffer<float>& input,
+                                             const juce::String& metres)
+    {
+        juce::PluginDescription description;
+        juce::String error;
+        EXPECT_TRUE (pluginhost::describe (*formats, bundle.getFullPathName(), description, error)) << error;
+        auto result = pluginhost::renderAt (*formats, description, input, 48000.0, 512, "Distance", metres);
+        EXPECT_TRUE (result.error.isEmpty()) << result.error;
+        return result;
+    }
+
+    // The engine prepared at the distance itself, fed `channels` input channels.
+    static juce::AudioBuffer<float> engineAt (double metres, const juce::AudioBuffer<float>& input,
+                                              int channels)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        StreetEngine engine;
+        engine.prepare (48000.0);
+        engine.setDistance (metres);
+        juce::AudioBuffer<float> out (2, input.getNumSamples());
+        for (int channel = 0; channel < 2; ++channel)
+            out.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), 0,
+                          input.getNumSamples());
+        for (int start = 0; start < input.getNumSamples(); start += 512)
+        {
+            float* pointers[] = {out.getWritePointer (0, start), out.getWritePointer (1, start)};
+            engine.targetDistance = metres;
+            engine.process (pointers, channels, juce::jmin (512, input.getNumSamples() - start));
+        }
+        return out;
+    }
+
+    static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float worst = a.getNumSamples() == b.getNumSamples() ? 0.0f : 1.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+                worst = std::max (worst, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+        return worst;
+    }
+
+    static inline std::unique_ptr<juce::AudioPluginFormatManager> formats;
+};
+
+TEST_F (FixedDistance, BothFilesRenderTheSameDistanceFromTheFirstSample)
+{
+    const auto input = phrase (48000.0, 48000);
+    for (const auto* metres : {"40", "8", "80", "12.5"})
+    {
+        const auto vst3 = renderAt (vst3Bundle(), input, metres);
+        const auto lv2 = renderAt (lv2Bundle(), input, metres);
+        EXPECT_LE (largestDifference (vst3.output, lv2.output), 1e-6f) << metres;
+        // And that is the distance itself, not a glide towards it: the engine prepared there.
+        const auto reference = engineAt (juce::String (metres).getDoubleValue(), input, 2);
+        EXPECT_LE (largestDifference (vst3.output, reference), 1e-6f) << metres;
+        EXPECT_LE (largestDifference (lv2.output, reference), 1e-6f) << metres;
+    }
+}
+
+TEST_F (FixedDistance, MonoInputIsACentredSourceInBothFiles)
+{
+    // The VST3 takes a mono file through its mono input; the LV2, whose ports are stereo, gets the
+    // same signal on both inputs: the same street either way.
+    juce::AudioBuffer<float> mono (1, 48000);
+    mono.copyFrom (0, 0, phrase (48000.0, 48000), 0, 0, 48000);
+    const auto vst3 = renderAt (vst3Bundle(), mono, "40");
+    const auto lv2 = renderAt (lv2Bundle(), mono, "40");
+    EXPECT_EQ (vst3.inputLayout, "mono");
+    EXPECT_EQ (lv2.inputLayout, "stereo");
+    EXPECT_LE (largestDifference (vst3.output, engineAt (40.0, mono, 1)), 1e-6f);
+    EXPECT_LE (largestDifference (lv2.output, engineAt (40.0, mono, 2)), 1e-6f);
+    EXPECT_LE (largestDifference (vst3.output, lv2.output), 1e-6f);
+    // Not what a plain copy into the first input gives (a source hard left, quieter).
+    juce::AudioBuffer<float> leftOnly (2, 48000);
+    leftOnly.clear();
+    leftOnly.copyFrom (0, 0, mono, 0, 0, 48000);
+    EXPECT_GT (largestDifference (lv2.output, engineAt (40.0, leftOnly, 2)), 1e-3f);
 }
 
 const auto formatsUnderTest = ::testing::Values (Format{"VST3", vst3Bundle}, Format{"LV2", lv2Bundle});

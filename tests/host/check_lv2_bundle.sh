@@ -24,10 +24,16 @@ echo "$ttl" | grep -q 'doap:description "The track from across the street. One k
     || fail "description missing"
 echo "$ttl" | grep -q 'doap:revision "0.1.0"' || fail "version 0.1.0 missing"
 
-# lv2_validate (sord_validate against the installed LV2 vocabularies). The framework's generator
-# writes a few statements the vocabularies do not allow: doap terms on a plug-in that is not declared
-# a doap:Project, the UI's noUserResize and options interface in the wrong slots, and its program
-# key as a preset property. Those are the framework's; anything else fails.
+# The parameter's range and default are decimals (LV2 checkers reject integers for a float), and the
+# maker has no mailbox that points at the description file itself.
+echo "$ttl" | grep -q 'lv2:default 16.0 ;' && echo "$ttl" | grep -q 'lv2:minimum 8.0 ;' &&
+    echo "$ttl" | grep -q 'lv2:maximum 80.0 \.' || fail "the distance's range is not written as decimals"
+! echo "$ttl" | grep -q 'foaf:mbox <>' || fail "an empty mailbox names the description file"
+
+# lv2_validate (sord_validate against the installed LV2 vocabularies). The build mends what the
+# framework's generator writes wrongly where that is safe (cmake/Lv2Description.cmake); what stays
+# is the UI's noUserResize listed among its extension data, which the framework's UI really answers.
+# Anything else fails.
 if command -v lv2_validate >/dev/null 2>&1 && command -v sord_validate >/dev/null 2>&1; then
     report="$(lv2_validate "$bundle"/*.ttl 2>&1 || true)"
     unexpected="$(echo "$report" | awk '
@@ -36,13 +42,14 @@ if command -v lv2_validate >/dev/null 2>&1 && command -v sord_validate >/dev/nul
         /^[[:space:]]/ && block != "" { block = block " " $0; next }
         { if (block != "") print block; block = "" }
         END { if (block != "") print block }' |
-        grep -v -e 'doap#maintainer' -e 'doap#release' -e 'ui#noUserResize' -e 'options#interface' \
-                -e 'vardle:Program' || true)"
+        grep -v -e 'lv2core#extensionData[[:space:]]*http://lv2plug.in/ns/extensions/ui#noUserResize' || true)"
     if [ -n "$unexpected" ]; then
         echo "$report"
         fail "lv2_validate: $unexpected"
     fi
-    echo "lv2_validate: only the framework's known statements: $(echo "$report" | grep -c '^error:' || true) errors"
+    errors=$(echo "$report" | grep -c '^error:' || true)
+    [ "$errors" -le 1 ] || fail "lv2_validate: $errors errors, expected at most the one above"
+    echo "lv2_validate: $errors error(s), only the framework's UI extension data entry"
 else
     echo "lv2_validate or sord_validate not installed: skipped"
 fi

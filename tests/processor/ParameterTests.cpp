@@ -129,6 +129,36 @@ INSTANTIATE_TEST_SUITE_P (Typed, TypedDistance,
                                              TypedCase{"100", 80.0f, 1.0f}, TypedCase{"5", 8.0f, 0.0f},
                                              TypedCase{"", 8.0f, 0.0f}, TypedCase{"far", 8.0f, 0.0f}));
 
+TEST (DistanceParameter, MetresComeBackExactlyThroughTheNormalisedScale)
+{
+    // The framework keeps metres and passes them on through the normalised scale (to an LV2 host,
+    // to the audio path): the default and any typed or restored distance must come back unchanged,
+    // not as the float next to it (16 used to come back as 15.99999905).
+    VardleProcessor processor;
+    auto& parameter = distanceOf (processor);
+    for (float metres :
+         {8.0f, 8.8f, 9.9f, 9.95f, 10.0f, 12.5f, 16.0f, 20.0f, 25.0f, 33.3f, 40.0f, 63.1f, 79.5f, 80.0f})
+        EXPECT_EQ (parameter.convertFrom0to1 (parameter.convertTo0to1 (metres)), metres) << metres;
+    EXPECT_EQ (parameter.convertFrom0to1 (parameter.getValue()), 16.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("distance")->load(), 16.0f);
+}
+
+TEST (DistanceParameter, EveryNormalisedValueStaysOnTheLogarithmicMapping)
+{
+    // Wherever no short decimal maps back, the plain mapping 8 x 10^x stands; where one does, it lies
+    // within a few float steps of it, and the mapping never turns back.
+    float previous = 0.0f;
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const auto x = (float)i / 200000.0f;
+        const auto metres = distance::fromNormalised (8.0f, 80.0f, x);
+        const auto plain = std::pow (10.0f, x) * 8.0f;
+        ASSERT_LE (std::abs (metres - plain), 4.0f * (std::nextafter (plain, 100.0f) - plain)) << x;
+        ASSERT_GE (metres, previous) << x;
+        previous = metres;
+    }
+}
+
 TEST (DistanceParameter, NotANumberBecomesTheDefault)
 {
     // However a NaN arrives (a normalised value from a host, a restored state), the parameter keeps

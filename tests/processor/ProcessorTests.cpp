@@ -403,4 +403,49 @@ TEST (Processing, PrepareSnapsToTheCurrentDistance)
     fresh.processBlock (b, midi);
     EXPECT_EQ (maxDifference (a, b), 0.0f);
 }
+TEST (Processing, FirstBlockAfterPrepareStartsAtTheDistanceItIsGiven)
+{
+    // Hosts set the distance between preparing and the first block (an LV2 host restores its state
+    // after creating the plug-in; a VST3 host hands parameter changes over with the first block).
+    // Nothing has been heard yet, so the render starts at that distance, as if prepared there;
+    // later changes glide as before, and a bypassed block in between changes nothing.
+    juce::AudioBuffer<float> input (2, 4096);
+    fillNoise (input, 15);
+    juce::MidiBuffer midi;
+    const auto render = [&] (float preparedAt, float playedAt, bool bypassFirst)
+    {
+        VardleProcessor processor;
+        auto* distance = processor.apvts.getParameter ("distance");
+        distance->setValueNotifyingHost (distance->convertTo0to1 (preparedAt));
+        processor.prepareToPlay (rate, 4096);
+        distance->setValueNotifyingHost (distance->convertTo0to1 (playedAt));
+        if (bypassFirst)
+        {
+            juce::AudioBuffer<float> other (2, 256);
+            fillNoise (other, 3);
+            processor.processBlockBypassed (other, midi);
+        }
+        juce::AudioBuffer<float> output (input);
+        processor.processBlock (output, midi);
+        return output;
+    };
+    const auto atForty = render (40.0f, 40.0f, false);
+    EXPECT_EQ (maxDifference (render (16.0f, 40.0f, false), atForty), 0.0f);
+    EXPECT_EQ (maxDifference (render (80.0f, 40.0f, true), atForty), 0.0f);
+
+    // A change after the first block glides: the second block differs from a render prepared there.
+    VardleProcessor gliding, prepared;
+    for (auto* p : {&gliding, &prepared})
+        p->prepareToPlay (rate, 4096);
+    juce::AudioBuffer<float> first (input), ignored (input);
+    gliding.processBlock (first, midi);
+    prepared.processBlock (ignored, midi);
+    gliding.apvts.getParameter ("distance")->setValueNotifyingHost (0.9f);
+    prepared.apvts.getParameter ("distance")->setValueNotifyingHost (0.9f);
+    prepared.prepareToPlay (rate, 4096);
+    juce::AudioBuffer<float> a (input), b (input);
+    gliding.processBlock (a, midi);
+    prepared.processBlock (b, midi);
+    EXPECT_GT (maxDifference (a, b), 1e-3f);
+}
 } // namespace

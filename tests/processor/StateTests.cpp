@@ -165,6 +165,62 @@ TEST (State, AcceptsTheNamedAndNumericEntitiesItCouldHaveWritten)
     EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
 }
 
+juce::String nested (int levels, const juce::String& inner)
+{
+    // The root, then levels - 1 elements inside each other, with `inner` at the bottom.
+    juce::MemoryOutputStream open, close;
+    for (int level = 1; level < levels; ++level)
+        open << "<n" << level << " a=\"x/>y\">";
+    for (int level = levels - 1; level >= 1; --level)
+        close << "</n" << level << ">";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE>" + open.toString() + inner +
+           close.toString() + "<PARAM id=\"distance\" value=\"50\"/></STATE>";
+}
+
+TEST (State, NestingDeeperThanAnyBlockWeWriteIsRefusedBeforeTheFrameworkParsesIt)
+{
+    // The framework's reader recurses once per level: 50,000 levels (about 350 kB) overflow an 8 MB
+    // stack, a few thousand a Windows thread's 1 MB. We write two levels; sixteen are still read.
+    struct Case
+    {
+        int levels;
+        bool accepted;
+    };
+    for (auto c : {Case{2, true}, Case{16, true}, Case{17, false}, Case{1000, false}, Case{50000, false}})
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        const auto block = blockFromXmlText (nested (c.levels, "<leaf b='1'/>"));
+        target.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_NEAR (rawDistance (target), c.accepted ? 50.0f : 30.0f, 1e-4f) << c.levels << " levels";
+    }
+    // Closing tags and self-closing elements leave the depth where it was, however many there are.
+    juce::String siblings;
+    for (int i = 0; i < 5000; ++i)
+        siblings << "<s><t/></s>";
+    VardleProcessor target;
+    const auto wide = blockFromXmlText (nested (15, siblings));
+    target.setStateInformation (wide.getData(), (int)wide.getSize());
+    EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
+}
+
+TEST (State, LargeBlocksOfEntitiesAreCheckedInOnePass)
+{
+    // Once quadratic in the text's length (1 MB took about 90 s); now one pass, timed in
+    // bench_processor. Here it only has to finish, with the right answer for good and bad entities.
+    const auto entities = juce::String::repeatedString ("&amp;&#65;&lt;", 1 << 16); // about 1 MB
+    for (const auto& tail : {juce::String(), juce::String ("&bad;")})
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        const auto block = blockFromXmlText ("<STATE note=\"" + entities + tail +
+                                             "\"><PARAM id=\"distance\" value=\"50\"/></STATE>");
+        ASSERT_GT (block.getSize(), 900000u);
+        target.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_NEAR (rawDistance (target), tail.isEmpty() ? 50.0f : 30.0f, 1e-4f);
+    }
+}
+
 TEST (State, ValuesThatAreNotADistanceAreHeldInRange)
 {
     struct Case

@@ -188,6 +188,7 @@ public:
         timing (*instance);
         parameter (*instance);
         state (*instance);
+        deeplyNestedStateIsRefused();
         bypass();
         for (auto rate : {44100.0, 48000.0, 96000.0})
             render (rate);
@@ -346,8 +347,8 @@ private:
             juce::String ("foaf:name \"") + VARDLE_MAKER_NAME + "\"",
             juce::String ("doap:revision \"") + VARDLE_VERSION_STRING + "\"",
             "doap:description \"The track from across the street. One knob: how far away.\"",
-            "rdfs:label \"Distance\" ;\n\trdfs:range atom:Float ;\n\tlv2:default 16 ;\n\tlv2:minimum 8 "
-            ";\n\tlv2:maximum 80 .",
+            "rdfs:label \"Distance\" ;\n\trdfs:range atom:Float ;\n\tlv2:default 16.0 ;\n\tlv2:minimum 8.0 "
+            ";\n\tlv2:maximum 80.0 .",
             "lv2:name \"Input\"",
             "lv2:name \"Output\"",
             "lv2:symbol \"audio_in_1\"",
@@ -398,6 +399,88 @@ private:
         target->getStateInformation (again);
         report.expect (again == saved, "the restored instance saves the same bytes");
         target->releaseResources();
+    }
+
+    // Saved state nested 50,000 levels deep (about 350 kB of XML) would overflow the stack of the
+    // framework's recursive XML reader, and a Windows thread has only 1 MB: the plug-in must refuse it
+    // before parsing, keep its distance and go on working. The block travels inside the host's own
+    // state, in place of the plug-in's saved block.
+    void deeplyNestedStateIsRefused()
+    {
+        juce::String error;
+        auto source = createInstance (subject.format(), subject.identifier, 48000.0, error);
+        auto target = createInstance (subject.format(), subject.identifier, 48000.0, error);
+        if (!report.expect (source != nullptr && target != nullptr, "instances for the deep state " + error))
+            return;
+        auto* p = findDistance (*source);
+        auto* q = findDistance (*target);
+        if (p == nullptr || q == nullptr)
+            return;
+        for (auto* instance : {source.get(), target.get()})
+            instance->prepareToPlay (48000.0, maxBlock);
+        p->setValueNotifyingHost ((float)normalisedFor (40.0));
+        q->setValueNotifyingHost ((float)normalisedFor (40.0));
+        processSilence (*source, 2);
+        processSilence (*target, 2);
+        const auto before = q->getValue();
+        juce::MemoryBlock hostState;
+        source->getStateInformation (hostState);
+
+        juce::MemoryOutputStream xml;
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE>";
+        constexpr int levels = 50000;
+        for (int i = 0; i < levels; ++i)
+            xml << "<a>";
+        for (int i = 0; i < levels; ++i)
+            xml << "</a>";
+        xml << "<PARAM id=\"distance\" value=\"25\"/></STATE>";
+        juce::MemoryBlock deep;
+        {
+            juce::MemoryOutputStream out (deep, false);
+            out.writeInt (0x21324356); // "VC2!", then the length, the text and a zero byte
+            out.writeInt ((int)xml.getDataSize());
+            out.write (xml.getData(), xml.getDataSize());
+            out.writeByte (0);
+        }
+
+        juce::MemoryBlock replaced;
+        if (subject.isLv2)
+        {
+            // The host's state is LV2 state as text; the plug-in's block is the StateString value.
+            const auto text = hostState.toString();
+            const auto key = juce::String (VARDLE_LV2_URI ":StateString> \"");
+            const auto from = text.indexOf (key);
+            const auto to = from < 0 ? -1 : text.indexOfChar (from + key.length(), '"');
+            if (!report.expect (to > from, "the LV2 host's state holds the plug-in's block"))
+                return;
+            const auto swapped =
+                text.substring (0, from + key.length()) + deep.toBase64Encoding() + text.substring (to);
+            replaced.append (swapped.toRawUTF8(), swapped.getNumBytesAsUTF8());
+        }
+        else
+        {
+            // The host's state is an XML block whose IComponent element holds the component's state.
+            auto head =
+                juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+            auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+            if (!report.expect (component != nullptr, "the VST3 host's state holds the component's state"))
+                return;
+            component->deleteAllTextElements();
+            component->addTextElement (deep.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (*head, replaced);
+        }
+        target->setStateInformation (replaced.getData(), (int)replaced.getSize());
+        processSilence (*target, 2);
+        report.expectNear (q->getValue(), before, 1.0e-6,
+                           "state nested 50,000 levels deep is refused (the distance stays at 40 m)");
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        juce::MidiBuffer midi;
+        target->processBlock (buffer, midi);
+        report.expect (std::isfinite (buffer.getMagnitude (0, 64)), "and the plug-in goes on working");
+        target->releaseResources();
+        source->releaseResources();
     }
 
     void bypass()

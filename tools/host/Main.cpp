@@ -13,7 +13,10 @@ const char* usage =
     "       vardle-host PLUGIN INPUT.wav OUTPUT-PREFIX DISTANCE...\n"
     "  PLUGIN    a .vst3 file or folder, an .lv2 bundle or an LV2 URI\n"
     "  DISTANCE  metres (8 to 80); writes OUTPUT-PREFIX-<distance>m.wav (24-bit, stereo) for each\n"
-    "  options:  --block N (block size, default 512), --parameter NAME (default Distance)\n";
+    "  options:  --block N (block size, default 512), --parameter NAME (default Distance),\n"
+    "            --float (32-bit float files, for comparing renders exactly),\n"
+    "            --at SAMPLE:DISTANCE (move to DISTANCE from the block that starts at SAMPLE on;\n"
+    "            repeat for more changes, in order)\n";
 
 int fail (const juce::String& message)
 {
@@ -44,7 +47,7 @@ void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription
                   << "\n";
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
 {
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
@@ -52,7 +55,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         return false;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), 24, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
@@ -67,16 +70,28 @@ int main (int argc, char** argv)
     juce::StringArray args;
     int blockSize = 512;
     juce::String parameterName = "Distance";
+    int bits = 24;
+    std::vector<pluginhost::ParameterChange> later;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        if ((arg == "--block" || arg == "--parameter") && i + 1 < argc)
+        if (arg == "--at" && i + 1 < argc)
+        {
+            const juce::String change (argv[++i]);
+            if (!change.containsChar (':'))
+                return fail ("--at wants SAMPLE:DISTANCE, not " + change);
+            later.push_back ({change.upToFirstOccurrenceOf (":", false, false).getIntValue(),
+                              change.fromFirstOccurrenceOf (":", false, false)});
+        }
+        else if ((arg == "--block" || arg == "--parameter") && i + 1 < argc)
         {
             if (arg == "--block")
                 blockSize = juce::jlimit (1, 65536, juce::String (argv[++i]).getIntValue());
             else
                 parameterName = argv[++i];
         }
+        else if (arg == "--float")
+            bits = 32;
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
@@ -124,33 +139,20 @@ int main (int argc, char** argv)
     {
         const auto metres = args[i];
         // A fresh instance per distance, so each file starts from silence at its own distance.
-        auto plugin = pluginhost::load (*formats, description, sampleRate, blockSize, error);
-        if (plugin == nullptr)
-            return fail ("cannot load " + args[0] + ": " + error);
-
-        auto* parameter = pluginhost::findParameter (*plugin, parameterName);
-        if (parameter == nullptr)
-            return fail ("the plug-in has no parameter named " + parameterName);
-        pluginhost::setParameterFromText (*parameter, metres);
-        // Let the plug-in take the value before the audio starts, then start again from silence.
-        {
-            juce::AudioBuffer<float> settle (juce::jmax (2, plugin->getTotalNumInputChannels()), blockSize);
-            settle.clear();
-            juce::MidiBuffer midi;
-            plugin->processBlock (settle, midi);
-            plugin->prepareToPlay (sampleRate, blockSize);
-        }
-
-        pluginhost::RenderOptions options;
-        options.blockSizes = {blockSize};
-        options.parameterName = parameterName;
-        const auto output = pluginhost::render (*plugin, input, options);
+        const auto rendered = pluginhost::renderAt (*formats, description, input, sampleRate, blockSize,
+                                                    parameterName, metres, later);
+        if (rendered.error.isNotEmpty())
+            return fail ("cannot render through " + args[0] + ": " + rendered.error);
+        if (i == 3 && input.getNumChannels() == 1)
+            std::cerr << "vardle-host: mono input: "
+                      << (rendered.inputLayout == "mono" ? "through the plug-in's mono input"
+                                                         : "the same signal on both of the plug-in's inputs")
+                      << "\n";
 
         const auto file = prefix.getSiblingFile (prefix.getFileName() + "-" + metres + "m.wav");
-        if (!writeWav (file, output, sampleRate))
+        if (!writeWav (file, rendered.output, sampleRate, bits))
             return fail ("cannot write " + file.getFullPathName());
         std::cout << file.getFullPathName() << "\n";
-        plugin->releaseResources();
     }
     return 0;
 }

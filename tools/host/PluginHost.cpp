@@ -85,13 +85,20 @@ bool describe (juce::AudioPluginFormatManager& formats, const juce::String& path
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats,
                                                  const juce::PluginDescription& description,
-                                                 double sampleRate, int maximumBlockSize, juce::String& error)
+                                                 double sampleRate, int maximumBlockSize, juce::String& error,
+                                                 int inputChannels)
 {
     auto instance = formats.createPluginInstance (description, sampleRate, maximumBlockSize, error);
     if (instance == nullptr)
         return nullptr;
 
     instance->enableAllBuses();
+    if (inputChannels == 1 && instance->getBusCount (true) > 0 && instance->getBusCount (false) > 0)
+    {
+        auto layout = instance->getBusesLayout();
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+        instance->setBusesLayout (layout); // refused by a plug-in without a mono input: it keeps stereo
+    }
     instance->setPlayConfigDetails (instance->getTotalNumInputChannels(),
                                     instance->getTotalNumOutputChannels(), sampleRate, maximumBlockSize);
     instance->prepareToPlay (sampleRate, maximumBlockSize);
@@ -149,8 +156,11 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 
         juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), numChannels, length);
         block.clear();
-        for (int channel = 0; channel < juce::jmin (numChannels, input.getNumChannels()); ++channel)
-            block.copyFrom (channel, 0, input, channel, start, length);
+        const int inputsFed = input.getNumChannels() == 1 ? juce::jmax (1, plugin.getTotalNumInputChannels())
+                                                          : juce::jmin (numChannels, input.getNumChannels());
+        for (int channel = 0; channel < inputsFed; ++channel)
+            block.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), start,
+                            length);
 
         midi.clear();
         if (options.bypassed)
@@ -165,5 +175,33 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     if (options.bypassed && bypass != nullptr)
         bypass->setValueNotifyingHost (0.0f);
     return output;
+}
+
+FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                      const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                      const juce::String& parameterName, const juce::String& text,
+                      const std::vector<ParameterChange>& later)
+{
+    FixedRender result;
+    auto plugin = load (formats, description, sampleRate, blockSize, result.error, input.getNumChannels());
+    if (plugin == nullptr)
+        return result;
+    auto* parameter = findParameter (*plugin, parameterName);
+    if (parameter == nullptr)
+    {
+        result.error = "the plug-in has no parameter named " + parameterName;
+        return result;
+    }
+    result.inputLayout = plugin->getTotalNumInputChannels() == 1 ? "mono" : "stereo";
+
+    // Set before the first block, which the plug-in starts at the distance it is given.
+    RenderOptions options;
+    options.blockSizes = {blockSize};
+    options.parameterName = parameterName;
+    options.changes = {{0, text}};
+    options.changes.insert (options.changes.end(), later.begin(), later.end());
+    result.output = render (*plugin, input, options);
+    plugin->releaseResources();
+    return result;
 }
 } // namespace pluginhost

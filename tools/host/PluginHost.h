@@ -20,11 +20,12 @@ juce::String lv2UriOfBundle (const juce::File& bundle);
 bool describe (juce::AudioPluginFormatManager& formats, const juce::String& pathOrUri,
                juce::PluginDescription& description, juce::String& error);
 
-// Creates and prepares an instance with a stereo input and output.
+// Creates and prepares an instance with a stereo output and a stereo input, or, when
+// `inputChannels` is 1 and the plug-in offers it, a mono input.
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats,
                                                  const juce::PluginDescription& description,
-                                                 double sampleRate, int maximumBlockSize,
-                                                 juce::String& error);
+                                                 double sampleRate, int maximumBlockSize, juce::String& error,
+                                                 int inputChannels = 2);
 
 // The parameter whose name is given, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
@@ -49,8 +50,24 @@ struct RenderOptions
     bool bypassed = false;
 };
 
-// Runs `input` (its channels fill the plug-in's input; the output keeps two channels) through the
-// prepared plug-in and returns the output, the same length as the input.
+// Runs `input` through the prepared plug-in and returns the output (two channels, the same length
+// as the input). Input channels fill the plug-in's inputs in order; a mono input fed to a plug-in
+// with more inputs goes to each of them, so it stays a centred source at its own level.
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                  const RenderOptions& options);
+
+// One render at a fixed distance, as the command-line host makes it: a fresh instance (a mono
+// input through the plug-in's mono input where it has one), the parameter set from `text` before
+// the first block, so the render is at that distance from its first sample; then `later` changes,
+// each before the first block that starts at or after its sample.
+struct FixedRender
+{
+    juce::AudioBuffer<float> output;
+    juce::String inputLayout; // "mono" when the plug-in's mono input took a mono file, else "stereo"
+    juce::String error;
+};
+FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                      const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                      const juce::String& parameterName, const juce::String& text,
+                      const std::vector<ParameterChange>& later = {});
 } // namespace pluginhost
