@@ -11,9 +11,12 @@
 //
 //   vardle_plugin_check [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>]
 //                       [--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>]
-//                       [--no-editor]
+//                       [--no-editor] [--screenshots <dir>]
 //
 // Exit code 0 when every check passes, 1 when one fails, 2 on a usage error.
+
+#include "CheckReport.h"
+#include "EditorChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,53 +35,13 @@ namespace
 struct Options
 {
     juce::File vst3, lv2;
-    juce::File writeDir, compareDir;
+    juce::File writeDir, compareDir, screenshotDir;
     double tolerance = 1.0e-6;
     bool editor = true;
 };
 
 Options options;
 int exitCode = 0;
-
-//==============================================================================
-// Counts and prints failures; every check goes through here.
-class Report
-{
-public:
-    explicit Report (juce::String formatName) : format (std::move (formatName)) {}
-
-    bool expect (bool ok, const juce::String& what)
-    {
-        std::printf ("[%s] %s: %s\n", format.toRawUTF8(), ok ? "ok  " : "FAIL", what.toRawUTF8());
-        std::fflush (stdout);
-        if (!ok)
-            ++failures;
-        return ok;
-    }
-
-    template <typename T> bool expectEqual (const T& actual, const T& expected, const juce::String& what)
-    {
-        return expect (actual == expected,
-                       what + " is " + describe (actual) + " (expected " + describe (expected) + ")");
-    }
-
-    bool expectNear (double actual, double expected, double tolerance, const juce::String& what)
-    {
-        return expect (std::abs (actual - expected) <= tolerance,
-                       what + " is " + juce::String (actual, 8) + " (expected " + juce::String (expected, 8) +
-                           " within " + juce::String (tolerance) + ")");
-    }
-
-    int failures = 0;
-
-private:
-    static juce::String describe (const juce::String& s) { return s.quoted(); }
-    static juce::String describe (const char* s) { return juce::String (s).quoted(); }
-    static juce::String describe (bool b) { return b ? "true" : "false"; }
-    template <typename T> static juce::String describe (const T& v) { return juce::String (v); }
-
-    juce::String format;
-};
 
 //==============================================================================
 // The deterministic test signal. Built from integer arithmetic and exact float operations only (no
@@ -194,7 +157,10 @@ public:
         if (!subject.isLv2)
             render (48000.0, true);
         if (options.editor)
+        {
             editor (*instance);
+            editorcheck::run (*instance, report, {subject.name, subject.isLv2, options.screenshotDir});
+        }
         return report.failures;
     }
 
@@ -829,6 +795,8 @@ bool parseArguments (int argc, char* argv[])
             options.compareDir = fileArgument (argv[++i]);
         else if (arg == "--tolerance" && hasValue)
             options.tolerance = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--screenshots" && hasValue)
+            options.screenshotDir = fileArgument (argv[++i]);
         else if (arg == "--no-editor")
             options.editor = false;
         else
@@ -845,7 +813,7 @@ int main (int argc, char* argv[])
         std::fprintf (stderr,
                       "usage: %s [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>] "
                       "[--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>] "
-                      "[--no-editor]\n",
+                      "[--no-editor] [--screenshots <dir>]\n",
                       argv[0]);
         return 2;
     }

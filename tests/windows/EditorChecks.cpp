@@ -1,0 +1,381 @@
+#include "EditorChecks.h"
+
+#include "Desktop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace editorcheck
+{
+namespace
+{
+// The editor's design size and the pull tab's hit area in it; a drag of 180 pixels at design scale 1
+// covers the whole range.
+constexpr int designWidth = 720, designHeight = 540;
+const juce::Rectangle<int> tabArea{451, 360, 143, 159};
+constexpr int fullRangePixels = 180;
+
+void settle (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// The host's audio: silent blocks on the message thread every 10 ms, so an LV2 plug-in's parameter
+// changes (which travel with the processed blocks) reach the host while the checks wait.
+class AudioPump : private juce::Timer
+{
+public:
+    explicit AudioPump (juce::AudioPluginInstance& p) : instance (p)
+    {
+        instance.prepareToPlay (48000.0, blockSize);
+        startTimer (10);
+    }
+
+    ~AudioPump() override
+    {
+        stopTimer();
+        instance.releaseResources();
+    }
+
+private:
+    void timerCallback() override
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    static constexpr int blockSize = 480;
+    juce::AudioPluginInstance& instance;
+};
+
+// What the host hears of one parameter: gesture begins and ends and value changes, in order.
+class ParameterLog : public juce::AudioProcessorListener
+{
+public:
+    enum class Kind
+    {
+        begin,
+        change,
+        end
+    };
+    struct Event
+    {
+        Kind kind;
+        float value;
+    };
+
+    explicit ParameterLog (int index) : parameterIndex (index) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        add (index, Kind::change, value);
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        add (index, Kind::begin, 0.0f);
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        add (index, Kind::end, 0.0f);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<Event> take()
+    {
+        const juce::ScopedLock lock (section);
+        return std::exchange (events, {});
+    }
+
+private:
+    void add (int index, Kind kind, float value)
+    {
+        if (index != parameterIndex)
+            return;
+        const juce::ScopedLock lock (section);
+        events.push_back ({kind, value});
+    }
+
+    const int parameterIndex;
+    juce::CriticalSection section; // the framework may report changes from the audio thread
+    std::vector<Event> events;
+};
+
+juce::String sizeText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getWidth()) + " x " + juce::String (r.getHeight());
+}
+
+class EditorSession
+{
+public:
+    EditorSession (juce::AudioPluginInstance& p, Report& r, const Settings& s)
+        : instance (p), report (r), settings (s)
+    {
+    }
+
+    void run()
+    {
+        auto* distance = findDistance();
+        if (!report.expect (distance != nullptr, "the editor's parameter \"Distance\" exists"))
+            return;
+
+        AudioPump pump (instance);
+        ParameterLog log (distance->getParameterIndex());
+        instance.addListener (&log);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (report.expect (editor != nullptr, "the editor opens"))
+        {
+            show (*editor);
+            sizes (*editor);
+            drags (*editor, *distance, log);
+            close (editor);
+        }
+        instance.removeListener (&log);
+    }
+
+private:
+    juce::AudioProcessorParameter* findDistance()
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == "Distance")
+                return p;
+        return nullptr;
+    }
+
+    double metresOf (float value) const
+    {
+        return settings.isLv2 ? 8.0 + 72.0 * value : 8.0 * std::pow (10.0, (double)value);
+    }
+
+    float valueFor (double metres) const
+    {
+        return (float)(settings.isLv2 ? (metres - 8.0) / 72.0 : std::log10 (metres / 8.0));
+    }
+
+    void show (juce::AudioProcessorEditor& editor)
+    {
+        window = std::make_unique<juce::DocumentWindow> ("Vardle " + settings.formatName,
+                                                         juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (&editor, true);
+        window->setTopLeftPosition (0, 0);
+        window->setVisible (true);
+        settle (600);
+        // An LV2 editor embedded by the framework paints reliably once the host has resized it.
+        const auto w = editor.getWidth(), h = editor.getHeight();
+        editor.setSize (w + 1, h);
+        settle (200);
+        editor.setSize (w, h);
+        settle (400);
+        report.expect (window->isOnDesktop() && editor.isShowing(), "the editor is showing in a window");
+    }
+
+    // The plug-in's own window inside the host's: its size as the window system has it.
+    bool pluginWindowHasSize (juce::AudioProcessorEditor& editor, int width, int height)
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return false;
+        const auto scale = peer->getPlatformScaleFactor();
+        const auto expected =
+            juce::Rectangle<int> (juce::roundToInt (width * scale), juce::roundToInt (height * scale));
+        for (const auto& r : desktop::nestedWindows (peer->getNativeHandle()))
+            if (r.getWidth() == expected.getWidth() && r.getHeight() == expected.getHeight())
+                return true;
+        return false;
+    }
+
+    juce::String nestedWindowSizes (juce::AudioProcessorEditor& editor)
+    {
+        juce::StringArray texts;
+        if (auto* peer = editor.getPeer())
+            for (const auto& r : desktop::nestedWindows (peer->getNativeHandle()))
+                texts.add (sizeText (r));
+        return texts.isEmpty() ? "none" : texts.joinIntoString (", ");
+    }
+
+    void sizes (juce::AudioProcessorEditor& editor)
+    {
+        report.expect (editor.getWidth() == designWidth && editor.getHeight() == designHeight,
+                       "the editor opens at " + sizeText (editor.getBounds()) + " (expected 720 x 540)");
+        report.expect (pluginWindowHasSize (editor, designWidth, designHeight),
+                       "the plug-in's window is 720 x 540 (windows inside the host's: " +
+                           nestedWindowSizes (editor) + ")");
+        report.expect (editor.isResizable(), "the host may resize the editor");
+        picture (editor, "720x540");
+
+        struct Size
+        {
+            int width, height;
+        };
+        for (const auto size : {Size{1440, 1080}, Size{1001, 613}, Size{designWidth, designHeight}})
+        {
+            editor.setSize (size.width, size.height);
+            settle (500);
+            const auto wanted = juce::String (size.width) + " x " + juce::String (size.height);
+            report.expect (editor.getWidth() == size.width && editor.getHeight() == size.height,
+                           "resized to " + wanted + ", the host's editor is " +
+                               sizeText (editor.getBounds()));
+            report.expect (pluginWindowHasSize (editor, size.width, size.height),
+                           "resized to " + wanted +
+                               ", the plug-in's window took it (windows inside the host's: " +
+                               nestedWindowSizes (editor) + ")");
+            if (size.width != designWidth)
+                picture (editor, juce::String (size.width) + "x" + juce::String (size.height));
+        }
+    }
+
+    // The screen under the editor, saved beside the other results; a painted street has far more
+    // colours than a panel of framework controls.
+    void picture (juce::AudioProcessorEditor& editor, const juce::String& label)
+    {
+        const auto screen = desktop::grabScreen();
+        if (!report.expect (screen.isValid(), "the screen can be pictured (" + label + ")"))
+            return;
+        auto* peer = editor.getPeer();
+        const auto scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+        const auto area =
+            (editor.getScreenBounds().toDouble() * scale).toNearestInt().getIntersection (screen.getBounds());
+        const auto shot = screen.getClippedImage (area).createCopy();
+
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                colours.insert (shot.getPixelAt (x, y).getARGB());
+        report.expect (colours.size() >= 1000, "the editor at " + label + " shows a painted scene: " +
+                                                   juce::String ((int)colours.size()) + " colours");
+
+        if (settings.screenshotDir == juce::File())
+            return;
+        settings.screenshotDir.createDirectory();
+        const auto file =
+            settings.screenshotDir.getChildFile (settings.formatName + "-editor-" + label + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        report.expect (out.openedOk() && png.writeImageToStream (shot, out),
+                       "screenshot written: " + file.getFullPathName());
+    }
+
+    // Presses at the pull tab's centre, moves the pointer down by `pixels` in steps, releases.
+    bool drag (juce::AudioProcessorEditor& editor, int pixels)
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return false;
+        const auto scale = peer->getPlatformScaleFactor();
+        const auto start = editor.localPointToGlobal (tabArea.getCentre());
+        const auto physical = [scale] (juce::Point<int> p) { return (p.toDouble() * scale).roundToInt(); };
+
+        bool ok = desktop::movePointer (physical (start));
+        settle (150);
+        ok = ok && desktop::pressLeftButton();
+        settle (150);
+        const int steps = 10;
+        for (int i = 1; ok && i <= steps; ++i)
+        {
+            ok = desktop::movePointer (physical (start + juce::Point<int> (0, pixels * i / steps)));
+            settle (60);
+        }
+        settle (200);
+        ok = desktop::releaseLeftButton() && ok;
+        settle (300);
+        return ok;
+    }
+
+    // One drag must reach the host as one gesture: a begin, value changes, an end, nothing after.
+    // The framework's LV2 client (JUCE 7.0.5) sends an LV2 host no begin or end of a gesture at all,
+    // so there only the value changes can be seen.
+    void checkGesture (const std::vector<ParameterLog::Event>& events, const juce::String& what)
+    {
+        using Kind = ParameterLog::Kind;
+        int begins = 0, ends = 0, changesInside = 0, changesOutside = 0;
+        bool inside = false;
+        for (const auto& e : events)
+        {
+            if (e.kind == Kind::begin)
+            {
+                ++begins;
+                inside = true;
+            }
+            else if (e.kind == Kind::end)
+            {
+                ++ends;
+                inside = false;
+            }
+            else
+                ++(inside ? changesInside : changesOutside);
+        }
+        if (settings.isLv2)
+        {
+            report.expect (changesOutside > 0 && begins == 0 && ends == 0,
+                           what + " reaches the LV2 host as " + juce::String (changesOutside) +
+                               " value changes (the framework's LV2 client sends no gesture: " +
+                               juce::String (begins) + " begin, " + juce::String (ends) + " end)");
+            return;
+        }
+        report.expect (begins == 1 && ends == 1 && changesInside > 0 && changesOutside == 0 &&
+                           !events.empty() && events.front().kind == Kind::begin &&
+                           events.back().kind == Kind::end,
+                       what + " is one gesture for the host: " + juce::String (begins) + " begin, " +
+                           juce::String (changesInside) + " value changes inside, " +
+                           juce::String (changesOutside) + " outside, " + juce::String (ends) + " end");
+    }
+
+    void drags (juce::AudioProcessorEditor& editor, juce::AudioProcessorParameter& distance,
+                ParameterLog& log)
+    {
+        distance.setValueNotifyingHost (valueFor (8.0));
+        settle (500); // the plug-in and its window take the value
+        log.take();
+
+        struct DragCase
+        {
+            int pixels;
+            double expectedMetres;
+            double toleranceLog10; // in decades: one pixel of 180 is 0.0056
+        };
+        // From 8 m: half the range (8 x 10^0.5 m), then on past the end of the range.
+        const DragCase cases[] = {{fullRangePixels / 2, 8.0 * std::sqrt (10.0), 0.012},
+                                  {fullRangePixels + 20, 80.0, 1.0e-4}};
+        for (const auto& c : cases)
+        {
+            const auto what = "a drag down by " + juce::String (c.pixels) + " pixels on the pull tab";
+            if (!report.expect (drag (editor, c.pixels), what + " was sent through the window system"))
+                return;
+            checkGesture (log.take(), what);
+            const auto metres = metresOf (distance.getValue());
+            report.expect (std::abs (std::log10 (metres / c.expectedMetres)) <= c.toleranceLog10,
+                           what + " sets " + juce::String (metres, 2) + " m (expected " +
+                               juce::String (c.expectedMetres, 2) + " m)");
+        }
+    }
+
+    void close (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        window->clearContentComponent();
+        window.reset();
+        editor.reset();
+        settle (200);
+        report.expect (instance.getActiveEditor() == nullptr, "the editor closed");
+    }
+
+    juce::AudioPluginInstance& instance;
+    Report& report;
+    const Settings& settings;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+} // namespace
+
+void run (juce::AudioPluginInstance& instance, Report& report, const Settings& settings)
+{
+    EditorSession (instance, report, settings).run();
+}
+} // namespace editorcheck
