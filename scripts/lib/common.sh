@@ -22,7 +22,7 @@ VARDLE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config juce-
     libgtest-dev libgmock-dev googletest libbenchmark-dev)
 # What the tests need beyond the build: a display server, Debian's LV2 tools, sox, locale sources.
 VARDLE_TEST_PACKAGES=(xvfb xauth lilv-utils lv2-dev sordi sox locales
-    xdotool imagemagick x11-utils x11-xserver-utils jalv jackd2)
+    xdotool imagemagick x11-utils xsettingsd jalv jackd2)
 
 vardle_configure() { # build-dir [cmake args...]
     local dir="$1"; shift
