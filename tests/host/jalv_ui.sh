@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The LV2 plug-in in a real LV2 host: jalv's GTK host on JACK's dummy backend shows the plug-in's
+# window. Run it on a display of its own (scripts/lib/own-display): it pictures the whole screen.
+#   jalv_ui.sh BUNDLE URI OUTPUT-DIR
+# Leaves OUTPUT-DIR/jalv-screen.png (the screen with jalv's window) and the hosts' logs.
+set -euo pipefail
+bundle="$1" uri="$2" out="$3"
+design_size=720x540
+min_colours=1000
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$out"/*.log; do
+        [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
+    done
+    exit 1
+}
+ok() { echo "ok  : $*"; }
+
+for tool in jackd jack_wait jalv.gtk3 xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (Debian packages jackd2, jalv, xdotool, x11-utils, imagemagick)"
+done
+[ -n "${DISPLAY:-}" ] || fail "no X display"
+
+# jalv finds plug-ins through lilv, which also reads ~/.lv2: a scratch home holds only this bundle.
+rm -rf "$out"
+mkdir -p "$out/home/.lv2"
+ln -s "$bundle" "$out/home/.lv2/Vardle.lv2"
+export HOME="$out/home" LV2_PATH="$out/home/.lv2" NO_AT_BRIDGE=1
+# A JACK server of this test's own, by name, so parallel runs and a user's server are left alone.
+export JACK_DEFAULT_SERVER="vardle-jalv-$$"
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$out/jackd.log" 2>&1 &
+pids+=($!)
+timeout 20 jack_wait -w -t 15 >/dev/null 2>&1 || fail "JACK's dummy server did not start"
+ok "JACK's dummy server runs"
+
+jalv.gtk3 "$uri" >"$out/jalv.log" 2>&1 &
+jalv=$!
+pids=("$jalv" "${pids[@]}") # jalv stops before its server
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vardle$' | head -n 1) ||
+    fail "jalv's window \"Vardle\" did not appear within 30 s"
+ok "jalv shows its window \"Vardle\" (window $window)"
+sleep 3 # the plug-in's window paints and its animation settles
+kill -0 "$jalv" 2>/dev/null || fail "jalv ended"
+
+import -window root "$out/jalv-screen.png" || fail "cannot picture the screen"
+ok "screenshot: $out/jalv-screen.png"
+
+# The plug-in's own window is nested in jalv's (suil embeds it): its size and its place on the screen.
+# xwininfo -tree lines end in "WxH+x+y  +X+Y" (size, place in the parent, place on the screen).
+tree=$(xwininfo -tree -id "$window")
+plugin_window=$(awk -v size="$design_size" '
+    $0 ~ /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$/ {
+        geometry = $(NF - 1); screen = $NF
+        split(geometry, g, "+")
+        if (g[1] == size) { print g[1] screen; exit }
+    }' <<<"$tree")
+[ -n "$plugin_window" ] || fail "no $design_size window inside jalv's:
+$tree"
+ok "the plug-in's window inside jalv's is $design_size, on the screen at ${plugin_window#"$design_size"}"
+
+# A painted street has thousands of colours; a panel of sliders and text a few hundred at most.
+colours=$(convert "$out/jalv-screen.png" -crop "$plugin_window" +repage -unique-colors -format '%w' info:)
+convert "$out/jalv-screen.png" -crop "$plugin_window" +repage "$out/jalv-plugin-window.png"
+[ "$colours" -ge "$min_colours" ] ||
+    fail "the plug-in's window shows $colours colours, not a painted scene (at least $min_colours): see $out/jalv-plugin-window.png"
+ok "the plug-in's window shows a painted scene: $colours colours ($out/jalv-plugin-window.png)"
+kill -0 "$jalv" 2>/dev/null || fail "jalv ended"
+ok "jalv still runs"
