@@ -1,6 +1,7 @@
 #include "VardleProcessor.h"
 
 #include "DistanceParameter.h"
+#include "VardleEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -199,8 +200,7 @@ bool VardleProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* VardleProcessor::createEditor()
 {
-    // Stands in until the street editor arrives: shows the parameter with the framework's controls.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VardleEditor (*this);
 }
 
 bool VardleProcessor::hasEditor() const
