@@ -69,7 +69,7 @@ $tree"
 ok "the plug-in's window inside jalv's is $design_size, on the screen at ${plugin_window#"$design_size"}"
 
 # A painted street has thousands of colours; a panel of sliders and text a few hundred at most.
-colours=$(convert "$out/jalv-screen.png" -crop "$plugin_window" +repage -unique-colors -format '%w' info:)
+colours=$(convert "$out/jalv-screen.png" -crop "$plugin_window" +repage -format '%k' info:)
 convert "$out/jalv-screen.png" -crop "$plugin_window" +repage "$out/jalv-plugin-window.png"
 [ "$colours" -ge "$min_colours" ] ||
     fail "the plug-in's window shows $colours colours, not a painted scene (at least $min_colours): see $out/jalv-plugin-window.png"

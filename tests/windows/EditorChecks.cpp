@@ -168,13 +168,22 @@ private:
         window->setTopLeftPosition (0, 0);
         window->setVisible (true);
         settle (600);
-        // An LV2 editor embedded by the framework paints reliably once the host has resized it.
+        nudge (editor);
+        report.expect (window->isOnDesktop() && editor.isShowing(), "the editor is showing in a window");
+    }
+
+    // The framework's LV2 host shows an embedded editor's new area only after one more resize (after
+    // a resize by the host the plug-in's window keeps showing just the area it had before; in jalv
+    // the same editor repaints whole), so like a careful host it resizes by one pixel and back.
+    void nudge (juce::AudioProcessorEditor& editor)
+    {
+        if (!settings.isLv2)
+            return;
         const auto w = editor.getWidth(), h = editor.getHeight();
         editor.setSize (w + 1, h);
         settle (200);
         editor.setSize (w, h);
         settle (400);
-        report.expect (window->isOnDesktop() && editor.isShowing(), "the editor is showing in a window");
     }
 
     // The plug-in's own window inside the host's: its size as the window system has it.
@@ -208,7 +217,12 @@ private:
         report.expect (pluginWindowHasSize (editor, designWidth, designHeight),
                        "the plug-in's window is 720 x 540 (windows inside the host's: " +
                            nestedWindowSizes (editor) + ")");
-        report.expect (editor.isResizable(), "the host may resize the editor");
+        // The framework's host wrappers do not pass the plug-in's answer on as isResizable(): its
+        // VST3 host asks the view (canResize) at each resize and puts a view that cannot resize back
+        // to its own size, and its LV2 host reads the "noUserResize" extension data that the
+        // framework's LV2 client always lists. So the resizes below are the test: the host's size
+        // must stick and the plug-in's own window must take it. (The LV2 UI's description is
+        // checked with the bundle's files.)
         picture (editor, "720x540");
 
         struct Size
@@ -219,6 +233,7 @@ private:
         {
             editor.setSize (size.width, size.height);
             settle (500);
+            nudge (editor);
             const auto wanted = juce::String (size.width) + " x " + juce::String (size.height);
             report.expect (editor.getWidth() == size.width && editor.getHeight() == size.height,
                            "resized to " + wanted + ", the host's editor is " +
@@ -245,12 +260,25 @@ private:
             (editor.getScreenBounds().toDouble() * scale).toNearestInt().getIntersection (screen.getBounds());
         const auto shot = screen.getClippedImage (area).createCopy();
 
-        std::set<juce::uint32> colours;
-        for (int y = 0; y < shot.getHeight(); ++y)
-            for (int x = 0; x < shot.getWidth(); ++x)
-                colours.insert (shot.getPixelAt (x, y).getARGB());
-        report.expect (colours.size() >= 1000, "the editor at " + label + " shows a painted scene: " +
-                                                   juce::String ((int)colours.size()) + " colours");
+        // Painted all over, too: each ninth of the window (letterbox bars included) shows some of it.
+        const auto coloursIn = [&shot] (juce::Rectangle<int> r)
+        {
+            std::set<juce::uint32> colours;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    colours.insert (shot.getPixelAt (x, y).getARGB());
+            return (int)colours.size();
+        };
+        const auto all = coloursIn (shot.getBounds());
+        int poorest = all;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                poorest =
+                    juce::jmin (poorest, coloursIn ({shot.getWidth() * column / 3, shot.getHeight() * row / 3,
+                                                     shot.getWidth() / 3, shot.getHeight() / 3}));
+        report.expect (all >= 1000 && poorest >= 50,
+                       "the editor at " + label + " shows a painted scene: " + juce::String (all) +
+                           " colours, at least " + juce::String (poorest) + " in each ninth");
 
         if (settings.screenshotDir == juce::File())
             return;

@@ -307,6 +307,14 @@ private:
         report.expect (bundle.getChildFile (binary.substring (1, binary.length() - 1)).existsAsFile(),
                        "the bundle holds " + binary);
 
+        // The UI tells LV2 hosts that they may resize it: resize among its features, noUserResize
+        // not (the framework lists both as extension data in every UI, which says nothing).
+        const auto ui = bundle.getChildFile ("ui.ttl").loadFileAsString();
+        const auto features = ui.fromFirstOccurrenceOf ("lv2:requiredFeature", false, false);
+        report.expect (ui.contains ("lv2:optionalFeature\n\t\tui:resize ,"),
+                       "ui.ttl offers the host ui:resize");
+        report.expect (!features.contains ("noUserResize"), "ui.ttl has no ui:noUserResize feature");
+
         const juce::String expectedDsp[] = {
             juce::String ("doap:name \"") + VARDLE_PRODUCT_NAME + "\"",
             juce::String ("foaf:name \"") + VARDLE_MAKER_NAME + "\"",
