@@ -87,15 +87,3 @@ void engineBlock (benchmark::State& state)
 BENCHMARK (processorBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
 BENCHMARK (engineBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    // The parameter tree wants the framework's message manager.
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
