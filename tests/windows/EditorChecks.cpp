@@ -64,46 +64,40 @@ public:
         change,
         end
     };
-    struct Event
-    {
-        Kind kind;
-        float value;
-    };
-
     explicit ParameterLog (int index) : parameterIndex (index) {}
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
     {
-        add (index, Kind::change, value);
+        add (index, Kind::change);
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
     {
-        add (index, Kind::begin, 0.0f);
+        add (index, Kind::begin);
     }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
-        add (index, Kind::end, 0.0f);
+        add (index, Kind::end);
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    std::vector<Event> take()
+    std::vector<Kind> take()
     {
         const juce::ScopedLock lock (section);
         return std::exchange (events, {});
     }
 
 private:
-    void add (int index, Kind kind, float value)
+    void add (int index, Kind kind)
     {
         if (index != parameterIndex)
             return;
         const juce::ScopedLock lock (section);
-        events.push_back ({kind, value});
+        events.push_back (kind);
     }
 
     const int parameterIndex;
     juce::CriticalSection section; // the framework may report changes from the audio thread
-    std::vector<Event> events;
+    std::vector<Kind> events;
 };
 
 juce::String sizeText (juce::Rectangle<int> r)
@@ -321,19 +315,19 @@ private:
     // One drag must reach the host as one gesture: a begin, value changes, an end, nothing after.
     // The framework's LV2 client (JUCE 7.0.5) sends an LV2 host no begin or end of a gesture at all,
     // so there only the value changes can be seen.
-    void checkGesture (const std::vector<ParameterLog::Event>& events, const juce::String& what)
+    void checkGesture (const std::vector<ParameterLog::Kind>& events, const juce::String& what)
     {
         using Kind = ParameterLog::Kind;
         int begins = 0, ends = 0, changesInside = 0, changesOutside = 0;
         bool inside = false;
-        for (const auto& e : events)
+        for (const auto kind : events)
         {
-            if (e.kind == Kind::begin)
+            if (kind == Kind::begin)
             {
                 ++begins;
                 inside = true;
             }
-            else if (e.kind == Kind::end)
+            else if (kind == Kind::end)
             {
                 ++ends;
                 inside = false;
@@ -350,8 +344,7 @@ private:
             return;
         }
         report.expect (begins == 1 && ends == 1 && changesInside > 0 && changesOutside == 0 &&
-                           !events.empty() && events.front().kind == Kind::begin &&
-                           events.back().kind == Kind::end,
+                           !events.empty() && events.front() == Kind::begin && events.back() == Kind::end,
                        what + " is one gesture for the host: " + juce::String (begins) + " begin, " +
                            juce::String (changesInside) + " value changes inside, " +
                            juce::String (changesOutside) + " outside, " + juce::String (ends) + " end");

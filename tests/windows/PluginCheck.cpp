@@ -1,7 +1,8 @@
 // vardle_plugin_check: loads the built plug-in files through the framework's own hosting code, as
 // a host does, and checks what a host sees: identity, buses, tail, latency, programs, the distance
-// parameter and its texts, state carried from one instance to another, bypass, the editor, and
-// audio rendered at 44.1, 48 and 96 kHz in irregular blocks with the distance automated. It also
+// parameter and its texts, state carried from one instance to another, bypass, the editor (opened
+// in a real window, resized, dragged with the real pointer and pictured: EditorChecks), and audio
+// rendered at 44.1, 48 and 96 kHz in irregular blocks with the distance automated. It also
 // reads the files through their own exports (the VST3 factory, the LV2 descriptors) and the LV2
 // bundle's .ttl files, and round-trips the framework's image and gzip codecs.
 //
