@@ -4,8 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,44 @@ private:
 
     static constexpr int blockSize = 480;
     juce::AudioPluginInstance& instance;
+};
+
+// A host's audio thread: silent blocks through the instance on a thread of its own, until destroyed.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : instance (p)
+    {
+        instance.prepareToPlay (48000.0, blockSize);
+        thread = std::thread (
+            [this]
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                while (!stop.load())
+                {
+                    buffer.clear();
+                    instance.processBlock (buffer, midi);
+                    blocks.fetch_add (1);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            });
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+        instance.releaseResources();
+    }
+
+    std::atomic<int> blocks{0};
+
+private:
+    static constexpr int blockSize = 256;
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop{false};
+    std::thread thread;
 };
 
 // What the host hears of one parameter: gesture begins and ends and value changes, in order.
@@ -241,20 +282,29 @@ private:
         }
     }
 
-    // The screen under the editor, saved beside the other results; a painted street has far more
-    // colours than a panel of framework controls.
-    void picture (juce::AudioProcessorEditor& editor, const juce::String& label)
+    // The editor's part of the screen, in physical pixels.
+    juce::Image grabEditor (juce::AudioProcessorEditor& editor)
     {
         const auto screen = desktop::grabScreen();
-        if (!report.expect (screen.isValid(), "the screen can be pictured (" + label + ")"))
-            return;
+        if (!screen.isValid())
+            return {};
         auto* peer = editor.getPeer();
         const auto scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
         const auto area =
             (editor.getScreenBounds().toDouble() * scale).toNearestInt().getIntersection (screen.getBounds());
-        const auto shot = screen.getClippedImage (area).createCopy();
+        return screen.getClippedImage (area).createCopy();
+    }
 
-        // Painted all over, too: each ninth of the window (letterbox bars included) shows some of it.
+    // A painted street has thousands of colours, a panel of framework controls a few hundred; and it
+    // is painted all over: each ninth of the window (letterbox bars included) shows some of it.
+    struct Painting
+    {
+        int all = 0, poorestNinth = 0;
+        bool isScene() const { return all >= 1000 && poorestNinth >= 50; }
+    };
+
+    static Painting paintingOf (const juce::Image& shot)
+    {
         const auto coloursIn = [&shot] (juce::Rectangle<int> r)
         {
             std::set<juce::uint32> colours;
@@ -263,16 +313,41 @@ private:
                     colours.insert (shot.getPixelAt (x, y).getARGB());
             return (int)colours.size();
         };
-        const auto all = coloursIn (shot.getBounds());
-        int poorest = all;
+        Painting painting;
+        painting.all = painting.poorestNinth = coloursIn (shot.getBounds());
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
-                poorest =
-                    juce::jmin (poorest, coloursIn ({shot.getWidth() * column / 3, shot.getHeight() * row / 3,
-                                                     shot.getWidth() / 3, shot.getHeight() / 3}));
-        report.expect (all >= 1000 && poorest >= 50,
-                       "the editor at " + label + " shows a painted scene: " + juce::String (all) +
-                           " colours, at least " + juce::String (poorest) + " in each ninth");
+                painting.poorestNinth =
+                    juce::jmin (painting.poorestNinth,
+                                coloursIn ({shot.getWidth() * column / 3, shot.getHeight() * row / 3,
+                                            shot.getWidth() / 3, shot.getHeight() / 3}));
+        return painting;
+    }
+
+    // The screen under the editor, checked for the painted scene and saved beside the other results.
+    void picture (juce::AudioProcessorEditor& editor, const juce::String& label)
+    {
+        // The framework's LV2 host sometimes needs more than one nudge before the embedded editor
+        // shows its whole area (under load); a host that sees a stale window nudges once more.
+        const int attempts = settings.isLv2 ? 3 : 1;
+        juce::Image shot;
+        Painting painting;
+        int attempt = 1;
+        for (;; ++attempt)
+        {
+            shot = grabEditor (editor);
+            painting = paintingOf (shot);
+            if (painting.isScene() || attempt == attempts)
+                break;
+            nudge (editor);
+        }
+        if (!report.expect (shot.isValid(), "the screen can be pictured (" + label + ")"))
+            return;
+        report.expect (
+            painting.isScene(),
+            "the editor at " + label + " shows a painted scene: " + juce::String (painting.all) +
+                " colours, at least " + juce::String (painting.poorestNinth) + " in each ninth" +
+                (attempt > 1 ? " (after " + juce::String (attempt - 1) + " more nudges)" : juce::String()));
 
         if (settings.screenshotDir == juce::File())
             return;
@@ -395,8 +470,42 @@ private:
 };
 } // namespace
 
+// Editors opened in a window and closed again and again while the host's audio thread runs blocks
+// through the same instance: nothing may crash, and every close must leave no editor behind.
+void openAndCloseWhileAudioRuns (juce::AudioPluginInstance& instance, Report& report)
+{
+    constexpr int rounds = 20;
+    int opened = 0, closed = 0;
+    {
+        AudioThread audio (instance);
+        for (int round = 0; round < rounds; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+            if (editor == nullptr)
+                break;
+            ++opened;
+            {
+                juce::DocumentWindow window ("Vardle", juce::Colours::black, 0, true);
+                window.setUsingNativeTitleBar (true);
+                window.setContentNonOwned (editor.get(), true);
+                window.setVisible (true);
+                settle (40 + (round % 3) * 40); // a few of the editor's animation ticks
+                window.clearContentComponent();
+            }
+            editor.reset();
+            closed += instance.getActiveEditor() == nullptr ? 1 : 0;
+        }
+        report.expect (audio.blocks.load() > rounds,
+                       "the audio thread ran " + juce::String (audio.blocks.load()) + " blocks meanwhile");
+    }
+    report.expect (opened == rounds && closed == rounds,
+                   "editors opened and closed while audio runs: " + juce::String (opened) + " opened, " +
+                       juce::String (closed) + " closed of " + juce::String (rounds));
+}
+
 void run (juce::AudioPluginInstance& instance, Report& report, const Settings& settings)
 {
+    openAndCloseWhileAudioRuns (instance, report);
     EditorSession (instance, report, settings).run();
 }
 } // namespace editorcheck
