@@ -2,7 +2,8 @@
 # The LV2 plug-in in a real LV2 host: jalv's GTK host on JACK's dummy backend shows the plug-in's
 # window. Run it on a display of its own (scripts/lib/own-display): it pictures the whole screen.
 #   jalv_ui.sh BUNDLE URI OUTPUT-DIR
-# Leaves OUTPUT-DIR/jalv-screen.png (the screen with jalv's window) and the hosts' logs.
+# Leaves OUTPUT-DIR/jalv-screen.png (the screen with jalv's window), the same after a drag on the pull
+# tab, and the hosts' logs.
 set -euo pipefail
 bundle="$1" uri="$2" out="$3"
 design_size=720x540
@@ -43,7 +44,8 @@ pids+=($!)
 timeout 20 jack_wait -w -t 15 >/dev/null 2>&1 || fail "JACK's dummy server did not start"
 ok "JACK's dummy server runs"
 
-jalv.gtk3 "$uri" >"$out/jalv.log" 2>&1 &
+# --dump prints what passes between the plug-in and its window, the distance among it.
+stdbuf -oL jalv.gtk3 --dump "$uri" >"$out/jalv.log" 2>&1 &
 jalv=$!
 pids=("$jalv" "${pids[@]}") # jalv stops before its server
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vardle$' | head -n 1) ||
@@ -74,5 +76,30 @@ convert "$out/jalv-screen.png" -crop "$plugin_window" +repage "$out/jalv-plugin-
 [ "$colours" -ge "$min_colours" ] ||
     fail "the plug-in's window shows $colours colours, not a painted scene (at least $min_colours): see $out/jalv-plugin-window.png"
 ok "the plug-in's window shows a painted scene: $colours colours ($out/jalv-plugin-window.png)"
+kill -0 "$jalv" 2>/dev/null || fail "jalv ended"
+
+# The pull tab, dragged down 90 pixels with the real pointer from its centre, sends the musician half
+# the range further away: from the default 16 m to 16 x 10^0.5 m (about 50.6 m).
+distances() { # every distance the plug-in has reported to jalv so far
+    awk '/patch:property <[^>]*:distance>/ { d = 1; next }
+         d && /patch:value/ { gsub(/[^0-9.]/, "", $2); print $2; d = 0 }' "$out/jalv.log"
+}
+before=$(distances | wc -l)
+read -r px py <<<"$(tr 'x+' '  ' <<<"${plugin_window#"$design_size"}" | awk '{ print $1 + 522, $2 + 439 }')"
+xdotool mousemove --sync "$px" "$py" && sleep 0.2 && xdotool mousedown 1 && sleep 0.2 ||
+    fail "cannot press the pointer on the pull tab"
+for step in 1 2 3 4 5 6 7 8 9; do
+    xdotool mousemove --sync "$px" $((py + 10 * step))
+    sleep 0.1
+done
+sleep 0.3
+xdotool mouseup 1
+sleep 1
+metres=$(distances | tail -n +$((before + 1)) | tail -n 1)
+[ -n "$metres" ] || fail "a drag on the pull tab reported no distance to jalv"
+awk -v m="$metres" 'BEGIN { e = log(m / (16 * sqrt(10))) / log(10); exit !(e < 0.012 && e > -0.012) }' ||
+    fail "a 90-pixel drag on the pull tab from 16 m set $metres m (expected 50.6 m)"
+ok "a 90-pixel drag on the pull tab from 16 m sets $metres m in jalv (expected 50.6 m)"
+import -window root "$out/jalv-screen-after-drag.png" || fail "cannot picture the screen"
 kill -0 "$jalv" 2>/dev/null || fail "jalv ended"
 ok "jalv still runs"
