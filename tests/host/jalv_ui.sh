@@ -28,14 +28,22 @@ rm -rf "$out"
 mkdir -p "$out/home/.lv2"
 ln -s "$bundle" "$out/home/.lv2/Vardle.lv2"
 export HOME="$out/home" LV2_PATH="$out/home/.lv2" NO_AT_BRIDGE=1
-# A JACK server of this test's own, by name, so parallel runs and a user's server are left alone.
-export JACK_DEFAULT_SERVER="vardle-jalv-$$"
+# A JACK server of this test's own, by name, so a user's server is left alone. JACK keeps the names
+# of its servers in a small machine-wide table and frees an entry when a server of the same name
+# starts after one that died, so the name is the display's (each concurrent run has its own display,
+# and display numbers come round again) rather than one that is new every time.
+export JACK_DEFAULT_SERVER="vardle-jalv-display-${DISPLAY#:}"
 
 pids=()
 cleanup() {
+    # SIGINT, not SIGTERM: only then do jackd and its clients take their entries out of JACK's tables.
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        kill -INT "$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 
