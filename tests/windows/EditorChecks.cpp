@@ -327,9 +327,10 @@ private:
     // The screen under the editor, checked for the painted scene and saved beside the other results.
     void picture (juce::AudioProcessorEditor& editor, const juce::String& label)
     {
-        // The framework's LV2 host sometimes needs more than one nudge before the embedded editor
-        // shows its whole area (under load); a host that sees a stale window nudges once more.
-        const int attempts = settings.isLv2 ? 3 : 1;
+        // On a loaded machine a window may take longer to show; the framework's LV2 host sometimes
+        // needs more than one nudge before the embedded editor shows its whole area, so a host that
+        // sees a stale LV2 window nudges once more (nudge does nothing for VST3: there it only waits).
+        const int attempts = settings.isLv2 ? 4 : 3;
         juce::Image shot;
         Painting painting;
         int attempt = 1;
@@ -340,6 +341,7 @@ private:
             if (painting.isScene() || attempt == attempts)
                 break;
             nudge (editor);
+            settle (700 * attempt); // a loaded machine may need longer
         }
         if (!report.expect (shot.isValid(), "the screen can be pictured (" + label + ")"))
             return;
@@ -347,7 +349,7 @@ private:
             painting.isScene(),
             "the editor at " + label + " shows a painted scene: " + juce::String (painting.all) +
                 " colours, at least " + juce::String (painting.poorestNinth) + " in each ninth" +
-                (attempt > 1 ? " (after " + juce::String (attempt - 1) + " more nudges)" : juce::String()));
+                (attempt > 1 ? " (after " + juce::String (attempt - 1) + " more waits)" : juce::String()));
 
         if (settings.screenshotDir == juce::File())
             return;
