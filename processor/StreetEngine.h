@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     static constexpr std::array<double, numFlutterLines> flutterFactors{0.977, 1.0,   1.013, 1.029,
                                                                         1.988, 2.017, 2.991, 3.034};
     static constexpr double flutterRoundTrip = 0.08158508158508158; // 28 / 343.2 s
+    // No frequency rings longer than this in any flutter line (seconds to fall 60 dB): the bound that keeps
+    // the loop filters stable at rates where their design would otherwise let a line ring for ever.
+    static constexpr double longestRing = 3.0;
 
     // Bit i set: line i's input, left-output or right-output sign is negative.
     static constexpr unsigned inSignPattern = 150;
@@ -108,8 +112,8 @@ public:
     StreetEngine() = default;
 
     // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`. A rate
-    // that is not a positive finite number leaves the engine unprepared (`sampleRate` 0): `process` then
-    // writes silence.
+    // that is not a positive finite number, or too high for the lines' counters (above about 8.7 GHz), leaves
+    // the engine unprepared (`sampleRate` 0): `process` then writes silence.
     void prepare (double newSampleRate);
 
     // Sets the distance at once, without gliding.
@@ -121,6 +125,15 @@ public:
     // Renders numSamples samples in place: reads channel 0 (and channel 1 when numInputChannels > 1) and
     // writes channels 0 and 1.
     void process (float* const* channels, int numInputChannels, int numSamples);
+
+    // The bytes the engine holds: the object and every buffer it owns (for measuring, not for the audio
+    // thread).
+    std::size_t memoryHeld() const;
+
+    // Whether the eight-lane render runs: where the processor has AVX, unless forced off. The switch is for
+    // tests and benchmarks that compare both renders (they give the same bits); every `process` reads it.
+    static bool rendersEightLanes();
+    static void forceFourLanes (bool force);
 
     // Glides the distance one control block further and computes the next control point.
     void controlStep();
@@ -141,6 +154,8 @@ public:
 
     static void makeGaussianKernel (std::vector<float>& kernel, double cutoff, int half, double rate);
     static LoopFilter designLoopFilter (double delaySeconds, double rate);
+    // Whether every line of an engine prepared at this rate fits the 32-bit counters that index it.
+    static bool linesFitCounters (double rate);
 
     // The glide factor per control block for a time constant of 0.15 s.
     static double glideFactor (double rate);
@@ -235,13 +250,24 @@ private:
 
     void updateRamp();
 
-    // Renders count (at most one control block's) samples: t holds each sample's interpolation position.
-    void renderRun (const float* inputL, const float* inputR, const float* t, float* outL, float* outR,
-                    int count);
-    void runFir (const std::vector<float>& kernel, std::vector<float>& history, int write, const float* input,
-                 int count, int lanes, float* output);
-    // Runs are worked in groups of this many lanes.
-    static constexpr int runGroup = 4;
+    // One run of the block render: at most one control block's samples, t holding each sample's
+    // interpolation position. The passes are in StreetEngineRun.h, built four lanes wide here and eight lanes
+    // wide in StreetEngineAvx.cpp; which one runs is chosen once, from what the processor offers.
+    struct RunIo
+    {
+        const float* inputL;
+        const float* inputR;
+        const float* t;
+        float* outL;
+        float* outR;
+        int count;
+    };
+    void renderRun (const RunIo& io);
+    template <typename Lanes> void renderRunWith (const RunIo& io);
+    static void renderFourLanes (StreetEngine& engine, const RunIo& io);
+    static void renderEightLanesWith (StreetEngine& engine, const RunIo& io);
+    // renderEightLanesWith where the processor has AVX; null where it or the build has none.
+    static void (*const renderEightLanes) (StreetEngine&, const RunIo&);
 
     // Derived once per preparation: the geometry straight across, the glide factor and the rate-only terms
     // of the air-absorption pole and the output shelves; and the distance `toParams` was computed for.
@@ -251,12 +277,19 @@ private:
     double tanLowShelf = 0.0;
     double tanMidShelf = 0.0;
     double paramsDistance = -1.0;
-    // The longest run the block loop hands to renderRun: a control block, or the shortest flutter line.
-    int shortestFlutter = controlBlockSize;
+    // The longest run the block loop hands to renderRun: a control block, or the shortest flutter line, or,
+    // where it is very short, the room the ground and wall lines leave behind their longest reads.
+    int longestRun = controlBlockSize;
+    // How many samples the ground and wall lines can take before the oldest tap a run reads (at most a run).
+    int lineRoom = controlBlockSize;
     // The last target the glide saw, and its logarithm.
     double logTarget = -1.0;
     double logOfTarget = 0.0;
     Ramp ramp;
-    // Room for an FIR's history laid end to end with one run of input.
+    // Three FIR inputs (left and right of the 4 kHz FIR, the 2 kHz FIR's), each laid out behind room for the
+    // last inputs of its history, firStride floats apart.
     std::vector<float> firScratch;
+    int firStride = 0;
+    // The FIR kernels with every tap written eight times over, as the vectorised FIRs load them.
+    std::vector<float> spreadKernel4k, spreadKernel2k;
 };

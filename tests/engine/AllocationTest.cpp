@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #ifdef _WIN32
 #include <malloc.h>
@@ -147,6 +148,8 @@ TEST (Allocation, CounterSeesAllocations)
     EXPECT_GE (counter.released(), 1);
 }
 
+void expectNoAllocation (double rate);
+
 class NoAllocationAfterPrepare : public ::testing::TestWithParam<double>
 {
     enginetest::ScopedFlushDenormals flush;
@@ -154,7 +157,16 @@ class NoAllocationAfterPrepare : public ::testing::TestWithParam<double>
 
 TEST_P (NoAllocationAfterPrepare, InProcessSetDistanceControlStepAndReset)
 {
-    const double rate = GetParam();
+    for (const int lanes : enginetest::renderWidths)
+    {
+        SCOPED_TRACE (std::to_string (lanes) + "-lane render");
+        enginetest::ScopedRender chosen (lanes);
+        expectNoAllocation (GetParam());
+    }
+}
+
+void expectNoAllocation (double rate)
+{
     StreetEngine engine;
     engine.prepare (rate);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 using enginetest::sixFigureUnit;
 
@@ -43,6 +44,12 @@ struct ParamsRow
     double directGain, groundGain, groundDelay, nearWallGain, farWallGain, nearWallDelay, farWallDelay,
         dullness, flutterSend, levelDb, shelfLowDb, shelfMidDb;
 };
+
+// The test log names a row by its distance, not by a dump of its bytes.
+void PrintTo (const ParamsRow& row, std::ostream* os)
+{
+    *os << row.distance << " m";
+}
 
 class ControlPointAt48k : public ::testing::TestWithParam<ParamsRow>
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 using enginetest::sixFigureUnit;
 
@@ -126,6 +127,11 @@ struct SizeRow
     double rate;
     std::size_t taps4k, taps2k, ground, wall, flutter;
 };
+
+void PrintTo (const SizeRow& row, std::ostream* os)
+{
+    *os << row.rate << " Hz";
+}
 
 class SizesAfterPrepare : public ::testing::TestWithParam<SizeRow>
 {

@@ -33,6 +33,22 @@ private:
 #endif
 };
 
+// Chooses the block render for a scope: the four-lane one, or the eight-lane one where the processor has AVX
+// (the engine's own choice). Every render must give the same bits.
+class ScopedRender
+{
+public:
+    explicit ScopedRender (int lanes) { StreetEngine::forceFourLanes (lanes == 4); }
+    ~ScopedRender() { StreetEngine::forceFourLanes (false); }
+    ScopedRender (const ScopedRender&) = delete;
+    ScopedRender& operator= (const ScopedRender&) = delete;
+
+    static bool available (int lanes) { return lanes == 4 || StreetEngine::rendersEightLanes(); }
+};
+
+// The renders a test holds to the same bits.
+constexpr int renderWidths[] = {4, 8};
+
 // One unit in the sixth significant digit of a printed value: the tables are rounded to six
 // significant figures, so a value within one unit of its printed digits is right.
 inline double sixFigureUnit (double printed)

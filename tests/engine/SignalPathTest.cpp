@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using enginetest::noise;
 using enginetest::preparedEngine;
@@ -207,23 +211,26 @@ class BlockSizes : public ::testing::TestWithParam<std::size_t>
 // while the distance glides.
 TEST_P (BlockSizes, RenderLikeOneBlock)
 {
-    for (const double rate : {44100.0, 48000.0})
-    {
-        auto reference = preparedEngine (rate, 9.0);
-        reference.targetDistance = 70.0;
-        auto chopped = reference;
+    for (const int lanes : enginetest::renderWidths)
+        for (const double rate : {44100.0, 48000.0})
+        {
+            SCOPED_TRACE (std::to_string (lanes) + "-lane render");
+            enginetest::ScopedRender chosen (lanes);
+            auto reference = preparedEngine (rate, 9.0);
+            reference.targetDistance = 70.0;
+            auto chopped = reference;
 
-        Stereo whole (noise (12000, 11), noise (12000, 12));
-        whole.left[0] = 1.0f;
-        Stereo pieces = whole;
-        render (reference, whole, whole.size());
-        render (chopped, pieces, GetParam());
+            Stereo whole (noise (12000, 11), noise (12000, 12));
+            whole.left[0] = 1.0f;
+            Stereo pieces = whole;
+            render (reference, whole, whole.size());
+            render (chopped, pieces, GetParam());
 
-        EXPECT_TRUE (sameBits (whole.left, pieces.left)) << rate;
-        EXPECT_TRUE (sameBits (whole.right, pieces.right)) << rate;
-        EXPECT_EQ (reference.controlPhase, chopped.controlPhase);
-        EXPECT_EQ (reference.smoothedLogDistance, chopped.smoothedLogDistance);
-    }
+            EXPECT_TRUE (sameBits (whole.left, pieces.left)) << rate;
+            EXPECT_TRUE (sameBits (whole.right, pieces.right)) << rate;
+            EXPECT_EQ (reference.controlPhase, chopped.controlPhase);
+            EXPECT_EQ (reference.smoothedLogDistance, chopped.smoothedLogDistance);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, BlockSizes, ::testing::Values (1, 7, 31, 32, 33, 100));
@@ -435,7 +442,27 @@ struct ModelCase
     double rate;
     int inputs;
     std::size_t blockSize;
+    int lanes;
 };
+
+void PrintTo (const ModelCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, " << c.inputs << " input" << (c.inputs > 1 ? "s" : "") << ", blocks of "
+        << c.blockSize << ", " << c.lanes << "-lane render";
+}
+
+// Each case on both renders.
+std::vector<ModelCase> onBothRenders (std::initializer_list<ModelCase> cases)
+{
+    std::vector<ModelCase> all;
+    for (const int lanes : enginetest::renderWidths)
+        for (auto c : cases)
+        {
+            c.lanes = lanes;
+            all.push_back (c);
+        }
+    return all;
+}
 
 class MatchesTheModel : public ::testing::TestWithParam<ModelCase>
 {
@@ -445,6 +472,9 @@ class MatchesTheModel : public ::testing::TestWithParam<ModelCase>
 TEST_P (MatchesTheModel, SampleForSample)
 {
     const auto& c = GetParam();
+    if (!enginetest::ScopedRender::available (c.lanes))
+        GTEST_SKIP() << "the processor has no AVX";
+    enginetest::ScopedRender chosen (c.lanes);
     auto engine = preparedEngine (c.rate, 8.0);
     auto modelEngine = engine;
     enginetest::ReferenceModel model (modelEngine);
@@ -483,15 +513,26 @@ TEST_P (MatchesTheModel, SampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, MatchesTheModel,
-                          ::testing::Values (ModelCase{48000, 2, 512}, ModelCase{48000, 2, 1},
-                                             ModelCase{48000, 1, 33}, ModelCase{44100, 2, 64},
-                                             ModelCase{96000, 2, 100}, ModelCase{22050, 1, 7},
-                                             ModelCase{192000, 2, 32}),
+                          ::testing::ValuesIn (onBothRenders ({{48000, 2, 512, 0},
+                                                               {48000, 2, 1, 0},
+                                                               {48000, 1, 33, 0},
+                                                               {44100, 2, 64, 0},
+                                                               {96000, 2, 100, 0},
+                                                               {22050, 1, 7, 0},
+                                                               {192000, 2, 32, 0},
+                                                               // Rates whose lines leave a run little room
+                                                               // behind their longest reads (29, 4 and 10
+                                                               // samples): runs are written and read in
+                                                               // stretches.
+                                                               {22050, 2, 512, 0},
+                                                               {10601, 2, 256, 0},
+                                                               {350944, 2, 300, 0}})),
                           [] (const auto& info)
                           {
                               const auto& c = info.param;
                               return std::to_string (static_cast<int> (c.rate)) + "Hz_" +
-                                     std::to_string (c.inputs) + "in_block" + std::to_string (c.blockSize);
+                                     std::to_string (c.inputs) + "in_block" + std::to_string (c.blockSize) +
+                                     "_" + std::to_string (c.lanes) + "lanes";
                           });
 } // namespace
 
@@ -503,33 +544,36 @@ namespace
 TEST (MatchesTheModelWhenSettled, SampleForSample)
 {
     enginetest::ScopedFlushDenormals flush;
-    for (const double distance : {8.0, 30.0, 80.0})
-    {
-        auto engine = preparedEngine (48000.0, distance);
-        auto modelEngine = engine;
-        enginetest::ReferenceModel model (modelEngine);
-
-        Stereo a (noise (72000, 61), noise (72000, 62));
-        Stereo b = a;
-        for (std::size_t pos = 0; pos < a.size(); pos += 300)
+    for (const int lanes : enginetest::renderWidths)
+        for (const double distance : {8.0, 30.0, 80.0})
         {
-            const double target = pos < 12000   ? distance
-                                  : pos < 60000 ? distance * 0.99999
-                                  : pos < 66000 ? std::numeric_limits<double>::quiet_NaN()
-                                                : 55.0;
-            engine.targetDistance = target;
-            modelEngine.targetDistance = target;
-            float* ca[] = {a.left.data() + pos, a.right.data() + pos};
-            float* cb[] = {b.left.data() + pos, b.right.data() + pos};
-            engine.process (ca, 2, 300);
-            model.process (cb, 2, 300);
+            SCOPED_TRACE (std::to_string (lanes) + "-lane render");
+            enginetest::ScopedRender chosen (lanes);
+            auto engine = preparedEngine (48000.0, distance);
+            auto modelEngine = engine;
+            enginetest::ReferenceModel model (modelEngine);
+
+            Stereo a (noise (72000, 61), noise (72000, 62));
+            Stereo b = a;
+            for (std::size_t pos = 0; pos < a.size(); pos += 300)
+            {
+                const double target = pos < 12000   ? distance
+                                      : pos < 60000 ? distance * 0.99999
+                                      : pos < 66000 ? std::numeric_limits<double>::quiet_NaN()
+                                                    : 55.0;
+                engine.targetDistance = target;
+                modelEngine.targetDistance = target;
+                float* ca[] = {a.left.data() + pos, a.right.data() + pos};
+                float* cb[] = {b.left.data() + pos, b.right.data() + pos};
+                engine.process (ca, 2, 300);
+                model.process (cb, 2, 300);
+            }
+            EXPECT_TRUE (sameBits (a.left, b.left)) << distance;
+            EXPECT_TRUE (sameBits (a.right, b.right)) << distance;
+            EXPECT_EQ (engine.smoothedLogDistance, modelEngine.smoothedLogDistance) << distance;
+            EXPECT_EQ (engine.directK, modelEngine.directK) << distance;
+            EXPECT_EQ (engine.lowShelf.b1, modelEngine.lowShelf.b1) << distance;
         }
-        EXPECT_TRUE (sameBits (a.left, b.left)) << distance;
-        EXPECT_TRUE (sameBits (a.right, b.right)) << distance;
-        EXPECT_EQ (engine.smoothedLogDistance, modelEngine.smoothedLogDistance) << distance;
-        EXPECT_EQ (engine.directK, modelEngine.directK) << distance;
-        EXPECT_EQ (engine.lowShelf.b1, modelEngine.lowShelf.b1) << distance;
-    }
 }
 
 // processSample is the block loop's work for one sample: driving it by hand, with the control steps and
@@ -537,34 +581,40 @@ TEST (MatchesTheModelWhenSettled, SampleForSample)
 TEST (ProcessSample, IsOneSampleOfTheBlockLoop)
 {
     enginetest::ScopedFlushDenormals flush;
-    auto looped = preparedEngine (44100.0, 15.0);
-    looped.targetDistance = 70.0;
-    auto byHand = looped;
-
-    Stereo a (noise (3000, 41), noise (3000, 42));
-    Stereo b = a;
-    render (looped, a, 3000);
-
-    float* channels[] = {b.left.data(), b.right.data()};
-    for (int i = 0; i < 3000; ++i)
+    for (const int lanes : enginetest::renderWidths)
     {
-        if (byHand.controlPhase == 0)
-            byHand.controlStep();
-        const float t = static_cast<float> (byHand.controlPhase + 1) * 0.03125f;
-        byHand.processSample (b.left[static_cast<std::size_t> (i)], b.right[static_cast<std::size_t> (i)], t,
-                              channels, i);
-        byHand.controlPhase = (byHand.controlPhase + 1) % 32;
+        SCOPED_TRACE (std::to_string (lanes) + "-lane render");
+        enginetest::ScopedRender chosen (lanes);
+        auto looped = preparedEngine (44100.0, 15.0);
+        looped.targetDistance = 70.0;
+        auto byHand = looped;
+
+        Stereo a (noise (3000, 41), noise (3000, 42));
+        Stereo b = a;
+        render (looped, a, 3000);
+
+        float* channels[] = {b.left.data(), b.right.data()};
+        for (int i = 0; i < 3000; ++i)
+        {
+            if (byHand.controlPhase == 0)
+                byHand.controlStep();
+            const float t = static_cast<float> (byHand.controlPhase + 1) * 0.03125f;
+            byHand.processSample (b.left[static_cast<std::size_t> (i)], b.right[static_cast<std::size_t> (i)],
+                                  t, channels, i);
+            byHand.controlPhase = (byHand.controlPhase + 1) % 32;
+        }
+        EXPECT_TRUE (sameBits (a.left, b.left));
+        EXPECT_TRUE (sameBits (a.right, b.right));
     }
-    EXPECT_TRUE (sameBits (a.left, b.left));
-    EXPECT_TRUE (sameBits (a.right, b.right));
 }
 } // namespace
 
 namespace
 {
-// A host that prepares with no usable rate (0, negative, not a number, infinite) gets an unprepared engine
-// that renders silence: no filter is designed from the rate and no line is sized by it. A later usable rate
-// prepares the engine as if nothing had happened; so does the silence of an engine never prepared.
+// A host that prepares with no usable rate (0, negative, not a number, infinite, absurdly high) gets an
+// unprepared engine that renders silence: no filter is designed from the rate and no line is sized by it. A
+// later usable rate prepares the engine as if nothing had happened; so does the silence of an engine never
+// prepared.
 TEST (UnusableRate, LeavesTheEngineUnpreparedAndSilent)
 {
     enginetest::ScopedFlushDenormals flush;
@@ -586,7 +636,10 @@ TEST (UnusableRate, LeavesTheEngineUnpreparedAndSilent)
     never.targetDistance = 30.0;
     expectSilence (never, "never prepared");
 
-    for (const double rate : {0.0, -0.0, -48000.0, nan, inf, -inf})
+    // Above about 8.7 GHz the longest line would outgrow its 32-bit counters (sizing it once looped for
+    // ever).
+    for (const double rate :
+         {0.0, -0.0, -48000.0, nan, inf, -inf, 8.7e9, 1e12, std::numeric_limits<double>::max()})
     {
         SCOPED_TRACE (rate);
         StreetEngine fresh;
