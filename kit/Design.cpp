@@ -58,6 +58,44 @@ bool isRectangle (const juce::var& v)
 {
     return v.isArray() && v.size() >= 4;
 }
+
+// The framework's JSON parser recurses once per nesting level, so a deep enough text overflows the
+// stack. One pass over the bytes finds the deepest nesting of objects and arrays, skipping brackets
+// inside strings (the parser takes single as well as double quotes, with backslash escapes), and
+// stops as soon as the limit is passed. Brackets that do not balance are the parser's to refuse.
+bool nestsDeeperThan (const char* text, int length, int limit)
+{
+    int depth = 0;
+    char quote = 0; // the quote that opened the current string, 0 outside strings
+
+    for (int i = 0; i < length; ++i)
+    {
+        const char c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
 } // namespace
 
 void Design::addJson (const char* text, int size)
@@ -70,6 +108,9 @@ void Design::addJson (const char* text, int size)
     const int length = end != nullptr ? (int)(end - text) : size;
 
     if (length == 0)
+        return;
+
+    if (nestsDeeperThan (text, length, maxNesting))
         return;
 
     auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, length));

@@ -19,8 +19,13 @@ namespace orv
 class Design
 {
 public:
+    /** Deepest nesting of objects and arrays that a design file may have (the top-level object
+        counts as one); a deeper text is refused as malformed before it is parsed. */
+    static constexpr int maxNesting = 64;
+
     /** Parses UTF-8 text (size bytes, or up to the first zero byte) and appends it as the newest
-        layer when its top level is an object; anything else adds nothing. */
+        layer when its top level is an object; anything else, or nesting deeper than maxNesting,
+        adds nothing. */
     void addJson (const char* text, int size);
 
     /** The value at a dotted path in the newest layer that has a non-null one, else void.

@@ -49,9 +49,11 @@ vardle_need_packages() {
 # What every build of the project needs.
 VARDLE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config juce-modules-source
     libgtest-dev libgmock-dev googletest libbenchmark-dev)
-# What the tests need beyond the build: a display server, Debian's LV2 tools, sox, locale sources,
-# and real hosts: jalv on JACK (its dummy backend) and Ardour (headless, through its Lua session tool).
-VARDLE_TEST_PACKAGES=(xvfb xauth lilv-utils lv2-dev sordi sox locales jalv jackd2 ardour)
+# What the tests need beyond the build: a display server and tools to drive and picture it, Debian's
+# LV2 tools, sox, locale sources, and real hosts: jalv on JACK (its dummy backend) and Ardour
+# (headless, through its Lua session tool).
+VARDLE_TEST_PACKAGES=(xvfb xauth lilv-utils lv2-dev sordi sox locales
+    xdotool imagemagick x11-utils xsettingsd jalv jackd2 ardour)
 
 vardle_configure() { # build-dir [cmake args...]
     local dir="$1"; shift

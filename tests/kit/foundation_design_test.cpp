@@ -209,6 +209,66 @@ TEST (DesignAddJson, ReadsUpToSizeOrTheFirstZeroByte)
     EXPECT_EQ (utf8.glyphOrder ({}), juce::String::fromUTF8 ("\xc3\xa4\xc3\xb6"));
 }
 
+// The framework's parser recurses once per level: nesting beyond the limit is refused before parsing,
+// counting only brackets outside strings.
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// An object holding levels - 1 nested arrays, so levels deep in all.
+std::string nested (int levels)
+{
+    return R"({ "a": )" + repeated ("[", levels - 1) + "1" + repeated ("]", levels - 1) + " }";
+}
+
+TEST (DesignAddJson, RefusesNestingDeeperThanTheLimitWithoutParsing)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const int limit = Design::maxNesting;
+    const auto brackets = repeated ("[{", 35000);
+    const Case cases[] = {
+        {"nested exactly to the limit", nested (limit), true},
+        {"one level past the limit", nested (limit + 1), false},
+        {"50,000 nested arrays", nested (50000), false},
+        {"50,000 nested objects", repeated (R"({"a":)", 50000) + "1" + repeated ("}", 50000), false},
+        {"50,000 opening brackets that never close", R"({ "a": )" + repeated ("[", 50000), false},
+        {"brackets inside a string", R"({ "a": ")" + brackets + R"(" })", true},
+        {"brackets after an escaped quote", R"({ "a": "\")" + brackets + R"(" })", true},
+        {"brackets inside a single-quoted string", R"({ "a": '")" + brackets + "' }", true},
+        // The string holds one escaped backslash, so its second quote closes it and the arrays count.
+        {"arrays after a string ending in an escaped backslash",
+         R"({ "s": "\\", "b": )" + repeated ("[", limit) + repeated ("]", limit) + " }", false},
+    };
+    for (const auto& c : cases)
+    {
+        Design design;
+        addLayer (design, c.text);
+        EXPECT_EQ (design.getLayers().size(), c.accepted ? 1 : 0) << c.what;
+    }
+}
+
+TEST (DesignAddJson, TheProductsDesignFilesStayWellInsideTheLimit)
+{
+    for (const auto* name : {"common.json", "art.json"})
+    {
+        const auto text =
+            juce::File (KIT_TEST_RESOURCES_DIR).getChildFile (name).loadFileAsString().toStdString();
+        ASSERT_FALSE (text.empty()) << name;
+        Design design;
+        addLayer (design, text);
+        EXPECT_EQ (design.getLayers().size(), 1) << name;
+    }
+}
+
 TEST (DesignAddJson, NumbersAskedForAsTextGiveTheirDecimalText)
 {
     Design design;

@@ -1,7 +1,8 @@
 // vardle_plugin_check: loads the built plug-in files through the framework's own hosting code, as
 // a host does, and checks what a host sees: identity, buses, tail, latency, programs, the distance
-// parameter and its texts, state carried from one instance to another, bypass, the editor, and
-// audio rendered at 44.1, 48 and 96 kHz in irregular blocks with the distance automated. It also
+// parameter and its texts, state carried from one instance to another, bypass, the editor (opened
+// in a real window, resized, dragged with the real pointer and pictured: EditorChecks), and audio
+// rendered at 44.1, 48 and 96 kHz in irregular blocks with the distance automated. It also
 // reads the files through their own exports (the VST3 factory, the LV2 descriptors) and the LV2
 // bundle's .ttl files, and round-trips the framework's image and gzip codecs.
 //
@@ -11,9 +12,12 @@
 //
 //   vardle_plugin_check [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>]
 //                       [--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>]
-//                       [--no-editor]
+//                       [--no-editor] [--screenshots <dir>]
 //
 // Exit code 0 when every check passes, 1 when one fails, 2 on a usage error.
+
+#include "CheckReport.h"
+#include "EditorChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,53 +36,13 @@ namespace
 struct Options
 {
     juce::File vst3, lv2;
-    juce::File writeDir, compareDir;
+    juce::File writeDir, compareDir, screenshotDir;
     double tolerance = 1.0e-6;
     bool editor = true;
 };
 
 Options options;
 int exitCode = 0;
-
-//==============================================================================
-// Counts and prints failures; every check goes through here.
-class Report
-{
-public:
-    explicit Report (juce::String formatName) : format (std::move (formatName)) {}
-
-    bool expect (bool ok, const juce::String& what)
-    {
-        std::printf ("[%s] %s: %s\n", format.toRawUTF8(), ok ? "ok  " : "FAIL", what.toRawUTF8());
-        std::fflush (stdout);
-        if (!ok)
-            ++failures;
-        return ok;
-    }
-
-    template <typename T> bool expectEqual (const T& actual, const T& expected, const juce::String& what)
-    {
-        return expect (actual == expected,
-                       what + " is " + describe (actual) + " (expected " + describe (expected) + ")");
-    }
-
-    bool expectNear (double actual, double expected, double tolerance, const juce::String& what)
-    {
-        return expect (std::abs (actual - expected) <= tolerance,
-                       what + " is " + juce::String (actual, 8) + " (expected " + juce::String (expected, 8) +
-                           " within " + juce::String (tolerance) + ")");
-    }
-
-    int failures = 0;
-
-private:
-    static juce::String describe (const juce::String& s) { return s.quoted(); }
-    static juce::String describe (const char* s) { return juce::String (s).quoted(); }
-    static juce::String describe (bool b) { return b ? "true" : "false"; }
-    template <typename T> static juce::String describe (const T& v) { return juce::String (v); }
-
-    juce::String format;
-};
 
 //==============================================================================
 // The deterministic test signal. Built from integer arithmetic and exact float operations only (no
@@ -195,7 +159,10 @@ public:
         if (!subject.isLv2)
             render (48000.0, true);
         if (options.editor)
+        {
             editor (*instance);
+            editorcheck::run (*instance, report, {subject.name, subject.isLv2, options.screenshotDir});
+        }
         return report.failures;
     }
 
@@ -341,6 +308,14 @@ private:
                            "manifest.ttl holds " + text.replace ("\n\t", " ").quoted());
         report.expect (bundle.getChildFile (binary.substring (1, binary.length() - 1)).existsAsFile(),
                        "the bundle holds " + binary);
+
+        // The UI tells LV2 hosts that they may resize it: resize among its features, noUserResize
+        // not (the framework lists both as extension data in every UI, which says nothing).
+        const auto ui = bundle.getChildFile ("ui.ttl").loadFileAsString();
+        const auto features = ui.fromFirstOccurrenceOf ("lv2:requiredFeature", false, false);
+        report.expect (ui.contains ("lv2:optionalFeature\n\t\tui:resize ,"),
+                       "ui.ttl offers the host ui:resize");
+        report.expect (!features.contains ("noUserResize"), "ui.ttl has no ui:noUserResize feature");
 
         const juce::String expectedDsp[] = {
             juce::String ("doap:name \"") + VARDLE_PRODUCT_NAME + "\"",
@@ -912,6 +887,8 @@ bool parseArguments (int argc, char* argv[])
             options.compareDir = fileArgument (argv[++i]);
         else if (arg == "--tolerance" && hasValue)
             options.tolerance = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--screenshots" && hasValue)
+            options.screenshotDir = fileArgument (argv[++i]);
         else if (arg == "--no-editor")
             options.editor = false;
         else
@@ -928,7 +905,7 @@ int main (int argc, char* argv[])
         std::fprintf (stderr,
                       "usage: %s [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>] "
                       "[--write-renders <dir> | --compare-renders <dir>] [--tolerance <t>] "
-                      "[--no-editor]\n",
+                      "[--no-editor] [--screenshots <dir>]\n",
                       argv[0]);
         return 2;
     }
