@@ -2,6 +2,7 @@
 #include "foundation_fixtures.h"
 
 #include "ArtSet.h"
+#include "TestNames.h"
 
 namespace
 {
@@ -56,6 +57,11 @@ struct ScaleCase
     float expected;
 };
 
+void PrintTo (const ScaleCase& c, std::ostream* os)
+{
+    *os << "context scale " << c.contextScale << ", zoom " << c.zoom;
+}
+
 class ArtSetPixelScale : public ::testing::TestWithParam<ScaleCase>
 {
 };
@@ -75,7 +81,12 @@ TEST_P (ArtSetPixelScale, IsTheContextsPhysicalScaleTimesTheZoom)
 INSTANTIATE_TEST_SUITE_P (Table, ArtSetPixelScale,
                           ::testing::Values (ScaleCase{1.0f, 1.0f, 1.0f}, ScaleCase{2.0f, 1.0f, 2.0f},
                                              ScaleCase{2.0f, 1.5f, 3.0f}, ScaleCase{1.0f, 0.5f, 0.5f},
-                                             ScaleCase{1.25f, 1.37f, 1.7125f}));
+                                             ScaleCase{1.25f, 1.37f, 1.7125f}),
+                          [] (const auto& info)
+                          {
+                              return "context" + testnames::number (info.param.contextScale) + "_zoom" +
+                                     testnames::number (info.param.zoom);
+                          });
 
 TEST (ArtSetPixelScaleChoosesDensity, ADisplayOfScaleTwoWithZoomOneAndAHalfDrawsDensityThree)
 {

@@ -1,5 +1,6 @@
 // Design layers: dotted-path lookups, per-path overrides and the typed accessors' fallbacks.
 #include "Design.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,11 @@ struct FramesCase
     int expected;
 };
 
+void PrintTo (const FramesCase& c, std::ostream* os)
+{
+    *os << "lamp " << (c.lampValue != nullptr ? c.lampValue : "absent") << ", fallback " << c.fallback;
+}
+
 class DesignFrames : public ::testing::TestWithParam<FramesCase>
 {
 };
@@ -141,7 +147,19 @@ INSTANTIATE_TEST_SUITE_P (Table, DesignFrames,
                                              FramesCase{"3e9", 0, std::numeric_limits<int>::max()},
                                              FramesCase{"-1e300", 5, 1},
                                              // Absent: the fallback, not limited.
-                                             FramesCase{nullptr, 0, 0}, FramesCase{nullptr, -4, -4}));
+                                             FramesCase{nullptr, 0, 0}, FramesCase{nullptr, -4, -4}),
+                          // 2p9_fallback0, text_four_fallback5, list_4_fallback9, absent_fallbackminus4
+                          [] (const auto& info)
+                          {
+                              const char* value = info.param.lampValue;
+                              std::string name = "absent";
+                              if (value != nullptr)
+                                  name = std::string (value[0] == '"'   ? "text_"
+                                                      : value[0] == '[' ? "list_"
+                                                                        : "") +
+                                         testnames::identifier (value);
+                              return name + "_fallback" + testnames::number (info.param.fallback);
+                          });
 
 TEST (DesignKnobAngles, DegreesClockwiseBecomeRadians)
 {

@@ -79,6 +79,29 @@ struct JustifyCase
     float firstX;
 };
 
+// The justification's flags by name, joined by the separator: centredRight is right and verticallyCentred.
+std::string flagNames (int flags, const char* separator)
+{
+    const std::pair<int, const char*> names[] = {
+        {juce::Justification::left, "left"},
+        {juce::Justification::right, "right"},
+        {juce::Justification::horizontallyCentred, "horizontallyCentred"},
+        {juce::Justification::top, "top"},
+        {juce::Justification::bottom, "bottom"},
+        {juce::Justification::verticallyCentred, "verticallyCentred"},
+        {juce::Justification::horizontallyJustified, "horizontallyJustified"}};
+    std::string text;
+    for (const auto& [flag, name] : names)
+        if ((flags & flag) != 0)
+            text += (text.empty() ? "" : separator) + std::string (name);
+    return text;
+}
+
+void PrintTo (const JustifyCase& c, std::ostream* os)
+{
+    *os << flagNames (c.flags, " + ");
+}
+
 class LetteringJustified : public Lettering, public ::testing::WithParamInterface<JustifyCase>
 {
 };
@@ -102,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P (
         JustifyCase{juce::Justification::centredRight, 90}, JustifyCase{juce::Justification::right, 90},
         JustifyCase{juce::Justification::top, 10}, JustifyCase{juce::Justification::centredLeft, 10},
         // Centring is tested before right.
-        JustifyCase{juce::Justification::horizontallyCentred | juce::Justification::right, 50}));
+        JustifyCase{juce::Justification::horizontallyCentred | juce::Justification::right, 50}),
+    [] (const auto& info) { return flagNames (info.param.flags, "_"); });
 
 TEST_F (Lettering, ALineWiderThanTheAreaOverhangsIt)
 {

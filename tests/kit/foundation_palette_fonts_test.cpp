@@ -1,6 +1,7 @@
 // The kit's colours and fonts.
 #include "Fonts.h"
 #include "Palette.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,5 +56,10 @@ TEST_P (Fonts, KeepTheExactHeightInTheDefaultTypeface)
 
 // 21.92 is a 16-pixel header at a design scale of 1.37: never rounded.
 INSTANTIATE_TEST_SUITE_P (Heights, Fonts,
-                          ::testing::Values (26.0f, 14.0f, 16.0f * 1.37f, 21.92f, 0.75f, 12.5f));
+                          ::testing::Values (26.0f, 14.0f, 16.0f * 1.37f, 21.92f, 0.75f, 12.5f),
+                          // 16 x 1.37 and 21.92 are the same float: the case's index keeps their names apart.
+                          [] (const auto& info) {
+                              return "case" + std::to_string (info.index) + "_" +
+                                     testnames::number (info.param) + "px";
+                          });
 } // namespace

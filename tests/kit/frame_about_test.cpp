@@ -14,6 +14,11 @@ struct ColumnCase
     int x, columnWidth, top;
 };
 
+void PrintTo (const ColumnCase& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height;
+}
+
 class AboutColumn : public ::testing::TestWithParam<ColumnCase>
 {
 };
@@ -41,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P (AboutPanel, AboutColumn,
                                              // The half of -1 truncates to 0.
                                              ColumnCase{720, 165, 210, 300, 0},
                                              // Narrower than the margins: the framework clamps widths to 0.
-                                             ColumnCase{20, 300, 12, 0, 67}));
+                                             ColumnCase{20, 300, 12, 0, 67}),
+                          [] (const auto& info) {
+                              return std::to_string (info.param.width) + "x" +
+                                     std::to_string (info.param.height);
+                          });
 
 TEST (AboutPanel, TextsComeFromTheOwner)
 {

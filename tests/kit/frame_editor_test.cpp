@@ -36,6 +36,11 @@ struct WindowCase
     juce::Rectangle<int> content, badge;
 };
 
+void PrintTo (const WindowCase& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height;
+}
+
 class FrameWindowSizes : public ::testing::TestWithParam<WindowCase>
 {
 };
@@ -91,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P (
                    250,
                    100,
                    {100, 1100, 5800, 4050},
-                   {5700, 775, 200, 200}}));
+                   {5700, 775, 200, 200}}),
+    [] (const auto& info)
+    { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 
 TEST (Frame, BuiltResizableFromTheDesignSizeWithTheKitLook)
 {

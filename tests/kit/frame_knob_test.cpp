@@ -2,6 +2,7 @@
 // hover window, and the window's texts, repaints and pictures.
 #include "Knob.h"
 #include "Palette.h"
+#include "TestNames.h"
 #include "frame_demo.h"
 
 namespace
@@ -122,6 +123,12 @@ struct LayoutCase
     juce::Rectangle<int> label, slider, window;
 };
 
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.size.getWidth() << " x " << c.size.getHeight()
+        << (c.labelVisible ? ", label shown" : ", label hidden");
+}
+
 class KnobLayout : public ::testing::TestWithParam<LayoutCase>
 {
 };
@@ -149,7 +156,13 @@ INSTANTIATE_TEST_SUITE_P (
         // Hidden label: its strip goes to the slider and the window moves with it.
         LayoutCase{{0, 0, 100, 118}, false, {}, {0, 0, 100, 118}, {19, 71, 62, 28}},
         // Shorter than the strip: the label takes it all.
-        LayoutCase{{5, 5, 60, 12}, true, {0, 0, 60, 12}, {0, 12, 60, 0}, {11, 12, 37, 0}}));
+        LayoutCase{{5, 5, 60, 12}, true, {0, 0, 60, 12}, {0, 12, 60, 0}, {11, 12, 37, 0}}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return std::to_string (c.size.getWidth()) + "x" + std::to_string (c.size.getHeight()) +
+               (c.labelVisible ? "_label" : "_noLabel");
+    });
 
 TEST_F (KnobTest, ArtModeOnAPanelFaceDropsLabelAndTextBox)
 {
@@ -200,6 +213,14 @@ struct SweepCase
     float start, end; // the slider's rotary angles afterwards, in radians
 };
 
+// The design's keys without their quotes: startDegrees: -150, endDegrees: 150.
+void PrintTo (const SweepCase& c, std::ostream* os)
+{
+    for (const char ch : c.knobSection)
+        if (ch != '"')
+            *os << ch;
+}
+
 class KnobSweep : public KnobTest, public ::testing::WithParamInterface<SweepCase>
 {
 };
@@ -236,7 +257,13 @@ INSTANTIATE_TEST_SUITE_P (
         // setArt must come back rather than turn forever.
         SweepCase{R"("startDegrees": -1e30, "endDegrees": 150)", defaultStart, defaultEnd},
         SweepCase{R"("startDegrees": -1e999, "endDegrees": 150)", defaultStart, defaultEnd},
-        SweepCase{R"("startDegrees": 0, "endDegrees": 1e999)", defaultStart, defaultEnd}));
+        SweepCase{R"("startDegrees": 0, "endDegrees": 1e999)", defaultStart, defaultEnd}),
+    // start_minus150_end_150
+    [] (const auto& info)
+    {
+        return testnames::identifier (
+            juce::String (info.param.knobSection).replace ("Degrees", "").toStdString());
+    });
 
 TEST_F (KnobTest, ValueWindowShowsOnHoverAndFollowsTheValue)
 {

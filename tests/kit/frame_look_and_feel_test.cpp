@@ -3,6 +3,7 @@
 // images and read back as pixels.
 #include "LookAndFeel.h"
 #include "Palette.h"
+#include "TestNames.h"
 #include "frame_demo.h"
 
 #include <cmath>
@@ -50,6 +51,12 @@ struct KnobGeometry
     juce::Rectangle<int> bounds;
     float cx, cy, thickness, arcRadius, bodyRadius, pointerWidth, pointerHeight;
 };
+
+void PrintTo (const KnobGeometry& k, std::ostream* os)
+{
+    *os << k.bounds.getWidth() << " x " << k.bounds.getHeight() << " at " << k.bounds.getX() << ", "
+        << k.bounds.getY();
+}
 
 class DrawnKnobGeometry : public ::testing::TestWithParam<KnobGeometry>
 {
@@ -101,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P (
         KnobGeometry{{0, 0, 100, 100}, 50.0f, 50.0f, 6.16f, 40.92f, 32.296f, 3.8755f, 14.5332f},
         // The 3-pixel minimum thickness and pointer width win on a small knob.
         KnobGeometry{{0, 0, 40, 40}, 20.0f, 20.0f, 3.0f, 12.5f, 8.3f, 3.0f, 3.735f},
-        KnobGeometry{{10, 20, 120, 80}, 70.0f, 60.0f, 4.76f, 31.62f, 24.956f, 3.0f, 11.2302f}));
+        KnobGeometry{{10, 20, 120, 80}, 70.0f, 60.0f, 4.76f, 31.62f, 24.956f, 3.0f, 11.2302f}),
+    [] (const auto& info)
+    {
+        const auto& b = info.param.bounds;
+        return std::to_string (b.getWidth()) + "x" + std::to_string (b.getHeight()) + "_at" +
+               std::to_string (b.getX()) + "_" + std::to_string (b.getY());
+    });
 
 struct ArcCase
 {
@@ -109,6 +122,11 @@ struct ArcCase
     bool enabled;
     juce::Colour left, right; // at the arc radius, 9 and 3 o'clock
 };
+
+void PrintTo (const ArcCase& c, std::ostream* os)
+{
+    *os << "position " << c.pos << (c.enabled ? ", enabled" : ", disabled");
+}
 
 class DrawnKnobArcs : public ::testing::TestWithParam<ArcCase>
 {
@@ -133,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P (LookAndFeel, DrawnKnobArcs,
                                              ArcCase{0.5f, true, Palette::accent, Palette::accentDim},
                                              ArcCase{1.0f, true, Palette::accent, Palette::accent},
                                              ArcCase{0.0f, false, Palette::edge, Palette::edge},
-                                             ArcCase{0.5f, false, Palette::muted, Palette::edge}));
+                                             ArcCase{0.5f, false, Palette::muted, Palette::edge}),
+                          [] (const auto& info) {
+                              return "at" + testnames::number (info.param.pos) +
+                                     (info.param.enabled ? "_enabled" : "_disabled");
+                          });
 
 //==============================================================================
 // Art knobs: a strip of frames, or one image that turns.
@@ -253,12 +275,30 @@ TEST_F (ArtKnob, MissingArtFallsBackToTheDrawnKnob)
 
 //==============================================================================
 // Buttons and toggles from strips.
+
+// A button's state in words joined by the separator: "toggled", "highlighted", "down", or "normal".
+std::string buttonState (bool toggled, bool highlighted, bool down, const char* separator)
+{
+    std::string text;
+    for (const auto& [on, word] :
+         {std::pair{toggled, "toggled"}, {highlighted, "highlighted"}, {down, "down"}})
+        if (on)
+            text += (text.empty() ? "" : separator) + std::string (word);
+    return text.empty() ? "normal" : text;
+}
+
 struct ButtonFrameCase
 {
     int frames;
     bool toggled, highlighted, down;
     int expectedFrame;
 };
+
+void PrintTo (const ButtonFrameCase& c, std::ostream* os)
+{
+    *os << c.frames << (c.frames == 1 ? " frame, " : " frames, ")
+        << buttonState (c.toggled, c.highlighted, c.down, ", ");
+}
 
 class ButtonStrip : public ::testing::TestWithParam<ButtonFrameCase>
 {
@@ -291,7 +331,13 @@ INSTANTIATE_TEST_SUITE_P (
                        ButtonFrameCase{2, false, true, false, 0}, ButtonFrameCase{2, false, false, true, 1},
                        ButtonFrameCase{2, true, false, false, 1}, ButtonFrameCase{3, false, true, false, 2},
                        ButtonFrameCase{3, false, false, true, 1}, ButtonFrameCase{3, true, true, false, 1},
-                       ButtonFrameCase{3, false, false, false, 0}));
+                       ButtonFrameCase{3, false, false, false, 0}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return std::to_string (c.frames) + (c.frames == 1 ? "frame_" : "frames_") +
+               buttonState (c.toggled, c.highlighted, c.down, "_");
+    });
 
 class ToggleStrip : public ::testing::Test
 {
@@ -359,6 +405,11 @@ struct TextButtonCase
     juce::Colour expected;
 };
 
+void PrintTo (const TextButtonCase& c, std::ostream* os)
+{
+    *os << buttonState (c.toggled, c.highlighted, c.down, ", ");
+}
+
 class DrawnTextButton : public ::testing::TestWithParam<TextButtonCase>
 {
 };
@@ -387,7 +438,9 @@ INSTANTIATE_TEST_SUITE_P (
                        TextButtonCase{true, false, false, Palette::accent},
                        TextButtonCase{false, true, false, Palette::surface.brighter (0.08f)},
                        TextButtonCase{false, true, true, Palette::surface.darker (0.2f)},
-                       TextButtonCase{true, false, true, Palette::accent.darker (0.2f)}));
+                       TextButtonCase{true, false, true, Palette::accent.darker (0.2f)}),
+    [] (const auto& info)
+    { return buttonState (info.param.toggled, info.param.highlighted, info.param.down, "_"); });
 
 TEST (LookAndFeel, SetsThePaletteOnTheFrameworkControls)
 {

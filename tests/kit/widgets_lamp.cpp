@@ -22,6 +22,11 @@ struct LampGeometry
     juce::Colour colour;
 };
 
+void PrintTo (const LampGeometry& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height << ", state " << c.state;
+}
+
 class LampGeometryTest : public ::testing::TestWithParam<LampGeometry>
 {
 };
@@ -89,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P (
         // Taller than wide: the square is centred vertically.
         LampGeometry{20, 40, 1, 2.4f, 12.4f, 15.2f, -0.4f, 20.8f, 1.2f, orv::Palette::amber},
         // A small lamp keeps a rim of one pixel (0.06 d would be 0.6).
-        LampGeometry{10, 10, 2, 1.2f, 1.2f, 7.6f, -0.2f, 10.4f, 1.0f, orv::Palette::green}));
+        LampGeometry{10, 10, 2, 1.2f, 1.2f, 7.6f, -0.2f, 10.4f, 1.0f, orv::Palette::green}),
+    [] (const auto& info)
+    {
+        const auto& c = info.param;
+        return std::to_string (c.width) + "x" + std::to_string (c.height) + "_state" +
+               std::to_string (c.state);
+    });
 
 TEST (Lamp, StartsOffAsStaticTextThatLetsClicksThrough)
 {

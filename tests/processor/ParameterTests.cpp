@@ -1,6 +1,7 @@
 // The "distance" parameter as hosts and the editor see it: the logarithmic mapping, the texts and
 // the reading of typed text.
 #include "DistanceParameter.h"
+#include "TestNames.h"
 #include "VardleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ struct MappingCase
     const char* text;
 };
 
+void PrintTo (const MappingCase& c, std::ostream* os)
+{
+    *os << c.metres << " m at " << c.normalised;
+}
+
 class DistanceMapping : public ::testing::TestWithParam<MappingCase>
 {
 };
@@ -40,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (MappingCase{0.0f, 8.0f, "8.0 m"}, MappingCase{0.0413927f, 8.8f, "8.8 m"},
                        MappingCase{0.09691f, 10.0f, "10 m"}, MappingCase{0.30103f, 16.0f, "16 m"},
                        MappingCase{0.5f, 25.2982f, "25 m"}, MappingCase{0.69897f, 40.0f, "40 m"},
-                       MappingCase{1.0f, 80.0f, "80 m"}));
+                       MappingCase{1.0f, 80.0f, "80 m"}),
+    [] (const auto& info) { return testnames::number (info.param.metres) + "m"; });
 
 TEST (DistanceParameter, EndsAndDefaultAreExact)
 {
@@ -80,6 +87,11 @@ struct TextCase
     const char* text;
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.metres << " m";
+}
+
 class DistanceText : public ::testing::TestWithParam<TextCase>
 {
 };
@@ -98,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P (Seams, DistanceText,
                                              TextCase{9.94f, "9.9 m"}, TextCase{9.9499f, "9.9 m"},
                                              TextCase{9.95f, "10 m"}, TextCase{10.5f, "10 m"},
                                              TextCase{11.5f, "12 m"}, TextCase{12.5f, "12 m"},
-                                             TextCase{79.5f, "80 m"}, TextCase{80.0f, "80 m"}));
+                                             TextCase{79.5f, "80 m"}, TextCase{80.0f, "80 m"}),
+                          [] (const auto& info) { return testnames::number (info.param.metres) + "m"; });
 
 struct TypedCase
 {
@@ -106,6 +119,11 @@ struct TypedCase
     float metres;
     float normalised;
 };
+
+void PrintTo (const TypedCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << '"';
+}
 
 class TypedDistance : public ::testing::TestWithParam<TypedCase>
 {
@@ -121,13 +139,13 @@ TEST_P (TypedDistance, KeepsDigitsAndPointThenHoldsInRange)
     EXPECT_NEAR (parameter.convertFrom0to1 (normalised), c.metres, c.metres * 1e-5f) << c.typed;
 }
 
-INSTANTIATE_TEST_SUITE_P (Typed, TypedDistance,
-                          ::testing::Values (TypedCase{"12.5", 12.5f, 0.19382f},
-                                             TypedCase{"12.5 m", 12.5f, 0.19382f},
-                                             TypedCase{"-20", 20.0f, 0.39794f},
-                                             TypedCase{"1e3", 13.0f, 0.21085f}, TypedCase{"8,5", 80.0f, 1.0f},
-                                             TypedCase{"100", 80.0f, 1.0f}, TypedCase{"5", 8.0f, 0.0f},
-                                             TypedCase{"", 8.0f, 0.0f}, TypedCase{"far", 8.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P (
+    Typed, TypedDistance,
+    ::testing::Values (TypedCase{"12.5", 12.5f, 0.19382f}, TypedCase{"12.5 m", 12.5f, 0.19382f},
+                       TypedCase{"-20", 20.0f, 0.39794f}, TypedCase{"1e3", 13.0f, 0.21085f},
+                       TypedCase{"8,5", 80.0f, 1.0f}, TypedCase{"100", 80.0f, 1.0f},
+                       TypedCase{"5", 8.0f, 0.0f}, TypedCase{"", 8.0f, 0.0f}, TypedCase{"far", 8.0f, 0.0f}),
+    [] (const auto& info) { return "typed_" + testnames::identifier (info.param.typed); });
 
 TEST (DistanceParameter, MetresComeBackExactlyThroughTheNormalisedScale)
 {

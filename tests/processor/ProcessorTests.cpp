@@ -1,5 +1,6 @@
 // The processor's answers to a host: identity, layouts, the channel guard, bypass, the output meter
 // and the distance that reaches the engine.
+#include "TestNames.h"
 #include "VardleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,18 @@ struct LayoutCase
     bool accepted;
 };
 
+// The framework calls an empty set "Discrete #0": it is the disabled bus.
+juce::String describe (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::disabled() ? "Disabled"
+                                                    : set.getDescription().removeCharacters ("#");
+}
+
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << describe (c.input) << " into " << describe (c.output);
+}
+
 class Layouts : public ::testing::TestWithParam<LayoutCase>
 {
 };
@@ -131,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase{juce::AudioChannelSet::discreteChannels (1), juce::AudioChannelSet::stereo(), false},
         LayoutCase{juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::stereo(), false},
         LayoutCase{juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point1(), false},
-        LayoutCase{juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false}));
+        LayoutCase{juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false}),
+    [] (const auto& info)
+    {
+        return testnames::identifier (
+            (describe (info.param.input) + " into " + describe (info.param.output)).toStdString());
+    });
 
 class BlockPath : public ::testing::TestWithParam<bool>
 {

@@ -108,6 +108,11 @@ struct Scenario
     bool bypassed;
 };
 
+void PrintTo (const Scenario& s, std::ostream* os)
+{
+    *os << (s.mono ? "mono input" : "stereo input") << (s.bypassed ? ", some blocks bypassed" : "");
+}
+
 void runStream (VardleProcessor& processor, juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::MidiBuffer midi;

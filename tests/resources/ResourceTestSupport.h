@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace vardle_test
@@ -22,6 +23,12 @@ struct ResourceRow
 
     bool isImage() const { return scale > 0; }
 };
+
+// The test log names a row by its file, not by a dump of its bytes.
+inline void PrintTo (const ResourceRow& row, std::ostream* os)
+{
+    *os << row.file;
+}
 
 inline const std::array<ResourceRow, 15>& resourceTable()
 {
