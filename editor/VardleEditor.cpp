@@ -107,7 +107,11 @@ VardleEditor::VardleEditor (VardleProcessor& p, const orv::ArtSource& art)
 
     lastCounter = processorRef.blockCounter.load();
 
-    anim.onTick = [this] { tickAt (juce::Time::getMillisecondCounterHiRes()); };
+    anim.onTick = [this]
+    {
+        tickAt (juce::Time::getMillisecondCounterHiRes());
+        repaintFallback.tick (*this);
+    };
     anim.startTimerHz (tickHz);
 
     applyDesignSize();

@@ -7,6 +7,7 @@
 #include "DevReadout.h"
 #include "EditorBase.h"
 #include "Knob.h"
+#include "VBlankFallback.h"
 #include "VardleProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -118,6 +119,7 @@ public:
     orv::Knob& getFallbackKnob() noexcept { return fallbackKnob; }
     const orv::DevReadout& getReadout() const noexcept { return readout; }
     Timed& getAnimationClock() noexcept { return anim; }
+    const orv::VBlankFallback& getRepaintFallback() const noexcept { return repaintFallback; }
     bool hasTabAttachment() const noexcept { return tabAttachment != nullptr; }
 
     float getShownValue() const noexcept { return shownValue; }
@@ -153,6 +155,8 @@ private:
     int staleTicks = 1000;
     double lastTickMs = 0.0;
     Timed anim;
+    // Paints what the clock asked for where the window's vertical blanks never come (Wine).
+    orv::VBlankFallback repaintFallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VardleEditor)
 };

@@ -258,7 +258,7 @@ private:
         // framework's LV2 client always lists. So the resizes below are the test: the host's size
         // must stick and the plug-in's own window must take it. (The LV2 UI's description is
         // checked with the bundle's files.)
-        picture (editor, "720x540");
+        auto previous = picture (editor, "720x540", {});
 
         struct Size
         {
@@ -278,7 +278,8 @@ private:
                                ", the plug-in's window took it (windows inside the host's: " +
                                nestedWindowSizes (editor) + ")");
             if (size.width != designWidth)
-                picture (editor, juce::String (size.width) + "x" + juce::String (size.height));
+                previous =
+                    picture (editor, juce::String (size.width) + "x" + juce::String (size.height), previous);
         }
     }
 
@@ -324,8 +325,25 @@ private:
         return painting;
     }
 
-    // The screen under the editor, checked for the painted scene and saved beside the other results.
-    void picture (juce::AudioProcessorEditor& editor, const juce::String& label)
+    // Pixels that a picture shares with the one before, over their common top-left area. A window
+    // that was not repainted after a resize keeps the earlier picture there; a repainted one shows
+    // the scene at another scale, so most pixels differ.
+    static double sharedWithPrevious (const juce::Image& shot, const juce::Image& previous)
+    {
+        if (!shot.isValid() || !previous.isValid())
+            return 0.0;
+        const auto area = shot.getBounds().getIntersection (previous.getBounds());
+        int same = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                same += shot.getPixelAt (x, y) == previous.getPixelAt (x, y) ? 1 : 0;
+        return area.isEmpty() ? 0.0 : (double)same / ((double)area.getWidth() * area.getHeight());
+    }
+
+    // The screen under the editor, checked for the painted scene (and, after a resize, for a
+    // repainted one) and saved beside the other results. Returns the picture.
+    juce::Image picture (juce::AudioProcessorEditor& editor, const juce::String& label,
+                         const juce::Image& previous)
     {
         // On a loaded machine a window may take longer to show; the framework's LV2 host sometimes
         // needs more than one nudge before the embedded editor shows its whole area, so a host that
@@ -334,25 +352,32 @@ private:
         juce::Image shot;
         Painting painting;
         int attempt = 1;
+        double shared = 0.0;
         for (;; ++attempt)
         {
             shot = grabEditor (editor);
             painting = paintingOf (shot);
-            if (painting.isScene() || attempt == attempts)
+            shared = sharedWithPrevious (shot, previous);
+            if ((painting.isScene() && shared < 0.5) || attempt == attempts)
                 break;
             nudge (editor);
             settle (700 * attempt); // a loaded machine may need longer
         }
         if (!report.expect (shot.isValid(), "the screen can be pictured (" + label + ")"))
-            return;
+            return shot;
         report.expect (
             painting.isScene(),
             "the editor at " + label + " shows a painted scene: " + juce::String (painting.all) +
                 " colours, at least " + juce::String (painting.poorestNinth) + " in each ninth" +
                 (attempt > 1 ? " (after " + juce::String (attempt - 1) + " more waits)" : juce::String()));
+        if (previous.isValid())
+            report.expect (shared < 0.5,
+                           "the editor at " + label + " was repainted at its new size: " +
+                               juce::String (juce::roundToInt (shared * 100.0)) +
+                               " % of the pixels it shares with the picture before are unchanged");
 
         if (settings.screenshotDir == juce::File())
-            return;
+            return shot;
         settings.screenshotDir.createDirectory();
         const auto file =
             settings.screenshotDir.getChildFile (settings.formatName + "-editor-" + label + ".png");
@@ -361,6 +386,7 @@ private:
         juce::PNGImageFormat png;
         report.expect (out.openedOk() && png.writeImageToStream (shot, out),
                        "screenshot written: " + file.getFullPathName());
+        return shot;
     }
 
     // Presses at the pull tab's centre, moves the pointer down by `pixels` in steps, releases.
