@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$scratch/jalv.log" ] && cat "$scratch/jalv.log"; exit 1; }
 
-setsid jackd --no-realtime -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+setsid jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
 jackd_pid=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$scratch/jackd.log"; fail "the JACK server did not start"; }
 
