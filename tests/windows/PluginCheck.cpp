@@ -18,6 +18,7 @@
 
 #include "CheckReport.h"
 #include "EditorChecks.h"
+#include "ToolApplication.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,6 @@ struct Options
 };
 
 Options options;
-int exitCode = 0;
 
 //==============================================================================
 // The deterministic test signal. Built from integer arithmetic and exact float operations only (no
@@ -839,33 +839,6 @@ int runAll()
     return failures == 0 ? 0 : 1;
 }
 
-// Runs the checks as an application: an editor's window on X11 needs the framework's error handler,
-// which only an application installs.
-class CheckApplication final : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "vardle_plugin_check"; }
-    const juce::String getApplicationVersion() override { return VARDLE_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void suspended() override {}
-    void resumed() override {}
-    void systemRequestedQuit() override { quit(); }
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-
-    void initialise (const juce::String&) override
-    {
-        juce::MessageManager::callAsync (
-            []
-            {
-                exitCode = runAll();
-                juce::JUCEApplicationBase::quit();
-            });
-    }
-
-    void shutdown() override { setApplicationReturnValue (exitCode); }
-};
-
 juce::File fileArgument (const char* arg)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (arg));
@@ -914,7 +887,6 @@ int main (int argc, char* argv[])
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         options.editor = false;
 #endif
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
-    { return new CheckApplication(); };
+    vardle::ToolApplication::prepare ("vardle_plugin_check", [] { return runAll(); });
     return juce::JUCEApplicationBase::main();
 }

@@ -8,6 +8,7 @@
 // Needs an X display. The picture has the display's pixel density: on a display whose X resources
 // say Xft.dpi: 192 the framework scales by 2 and a 720 x 540 editor becomes 1440 x 1080 pixels.
 #include "PluginHost.h"
+#include "ToolApplication.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,6 @@ namespace
 const char* usage = "usage: vardle-shot PLUGIN OUTPUT-PREFIX DISTANCE...\n"
                     "  PLUGIN    a .vst3 file or folder, an .lv2 bundle or an LV2 URI\n"
                     "  DISTANCE  metres (8 to 80); writes OUTPUT-PREFIX-<distance>m.png for each\n";
-
-int exitCode = 0;
 
 void settle (int milliseconds)
 {
@@ -104,31 +103,6 @@ int takePictures (const juce::StringArray& args)
     return 0;
 }
 
-// Editor windows on X11 need the framework's error handler, which only an application installs.
-class ShotApplication final : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "vardle-shot"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void suspended() override {}
-    void resumed() override {}
-    void systemRequestedQuit() override { quit(); }
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-
-    void initialise (const juce::String&) override
-    {
-        juce::MessageManager::callAsync (
-            []
-            {
-                exitCode = takePictures (juce::JUCEApplicationBase::getCommandLineParameterArray());
-                juce::JUCEApplicationBase::quit();
-            });
-    }
-
-    void shutdown() override { setApplicationReturnValue (exitCode); }
-};
 } // namespace
 
 int main (int argc, char* argv[])
@@ -140,7 +114,8 @@ int main (int argc, char* argv[])
     }
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         return fail ("needs an X display (run it under xvfb-run, or scripts/lib/own-display)");
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
-    { return new ShotApplication(); };
+    vardle::ToolApplication::prepare (
+        "vardle-shot",
+        [] { return takePictures (juce::JUCEApplicationBase::getCommandLineParameterArray()); });
     return juce::JUCEApplicationBase::main (argc, (const char**)argv);
 }
