@@ -423,7 +423,7 @@ float StreetEngine::readCubic (const float* line, std::uint32_t mask, std::uint3
 
 void StreetEngine::renderRun (const RunIo& io)
 {
-    if (renderEightLanes != nullptr && rendersEightLanes())
+    if (rendersEightLanes())
         renderEightLanes (*this, io);
     else
         renderFourLanes (*this, io);
