@@ -39,13 +39,24 @@ juce::String withDecimalPoint (const juce::String& number)
 // cut off by the end of the text (it steps over the terminator), document type declarations with
 // their entities (self-referencing expansions), and deep nesting (it recurses once per level, so some
 // thousands of levels overflow a host thread's stack). What we write is an XML declaration, two
-// levels of elements, attributes and the five named entities; text with anything else is refused
-// before it is parsed. The checks look at the decoded text, as the reader does, so an over-long
-// encoding cannot hide a "<"; they take one pass over it, so a large block costs no more than the
-// framework's own parse.
-constexpr int maximumStateDepth = 16;
+// elements, attributes and the five named entities; text with anything else is refused before it is
+// parsed.
+//
+// None of these checks follows quotes or markup: the reader's idea of where a quoted value or a tag
+// ends differs from any other reader's (it ends a closing tag at the first '>' whatever is quoted, and
+// a declaration at the first "?>"), so a check that reads them its own way can be led to see a quoted
+// value where the reader sees elements. Instead the whole text, quoted or not, may hold only so many
+// element starts: each level of the reader's recursion needs one, so that bounds its depth too. The
+// checks look at the decoded text, as the reader does, so an over-long encoding cannot hide a "<";
+// they take one pass over it, so a large block costs no more than the framework's own parse.
+constexpr int maximumStateElements = 64;
 
-bool isPlainXmlText (const char* utf8, int numBytes)
+bool isWhitespace (juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isWhitespace (c);
+}
+
+bool isStateTextWeCanRead (const char* utf8, int numBytes)
 {
     if (!juce::CharPointer_UTF8::isValidString (utf8, numBytes))
         return false;
@@ -85,56 +96,34 @@ bool isPlainXmlText (const char* utf8, int numBytes)
         return count >= 1 && count <= (hex ? 8u : 12u) && at (digits + count) == ';';
     };
 
-    int depth = 0;
+    int elements = 0;
+    size_t lastMarkup = size;
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = text[i];
-        if (c == '&')
-        {
-            if (!isWellFormedEntity (i + 1))
-                return false;
-            continue;
-        }
+        if (c == '&' && !isWellFormedEntity (i + 1))
+            return false;
         if (c != '<')
             continue;
-        if (at (i + 1) == '!' || (at (i + 1) == '?' && i > 0))
+        const auto next = at (i + 1);
+        // Comments, CDATA and document types, and processing instructions other than the declaration
+        // at the very start.
+        if (next == '!' || (next == '?' && i > 0))
             return false;
-
-        // A tag: the declaration, a closing tag, or an element that opens (and may close itself).
-        const auto kind = at (i + 1);
-        juce::juce_wchar quote = 0, previous = 0;
-        size_t j = i + 1;
-        for (; j < size; ++j)
-        {
-            const auto t = text[j];
-            if (quote != 0)
-            {
-                if (t == quote)
-                    quote = 0;
-                else if (t == '&' && !isWellFormedEntity (j + 1))
-                    return false;
-                else if (t == '<' && (at (j + 1) == '!' || at (j + 1) == '?'))
-                    return false;
-                continue;
-            }
-            if (t == '"' || t == '\'')
-                quote = t;
-            else if (t == '>')
-                break;
-            else if (t == '<')
-                return false; // a tag inside a tag: never written, and not worth guessing about
-            else if (t == '&' && !isWellFormedEntity (j + 1))
-                return false;
-            if (!juce::CharacterFunctions::isWhitespace (t))
-                previous = t;
-        }
-        if (kind == '/')
-            --depth;
-        else if (kind != '?' && previous != '/' && ++depth > maximumStateDepth)
+        if (next != '/' && next != '?' && ++elements > maximumStateElements)
             return false;
-        i = j;
+        lastMarkup = i;
     }
-    return true;
+
+    // A block cut short: the reader takes a root whose start tag never ends ("<STATE", "<STATE id=")
+    // as a whole empty element, and one that stops inside its closing tag as complete. The text must
+    // end with the root's closing tag, or be a single element that closes itself.
+    auto last = size;
+    while (last > 0 && isWhitespace (text[last - 1]))
+        --last;
+    if (last == 0 || lastMarkup >= last || text[last - 1] != '>')
+        return false;
+    return at (lastMarkup + 1) == '/' || (elements == 1 && at (last - 2) == '/');
 }
 
 // Channels from the third on carry nothing: the plug-in's output is stereo.
@@ -341,7 +330,7 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     const auto* bytes = static_cast<const char*> (data);
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (length > 0 && !isPlainXmlText (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
+    if (length > 0 && !isStateTextWeCanRead (bytes + 8, juce::jmin (sizeInBytes - 8, length)))
         return;
 
     auto xml = getXmlFromBinary (data, sizeInBytes);

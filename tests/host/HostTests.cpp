@@ -293,6 +293,82 @@ TEST_P (Hosted, StateOfOneInstanceRestoresAnother)
     EXPECT_EQ (again, state);
 }
 
+// A state block of the plug-in's own ("VC2!", the text's length, the text, a zero byte) as the
+// framework's hosting keeps it for the format: for VST3 the component's state in base64 inside an XML
+// block of the host's, for LV2 the plug-in's state string inside the preset that lilv writes. The
+// template is a state that a hosted instance gave, so the crafted one differs only in the block.
+juce::MemoryBlock hostedStateHolding (const juce::String& xmlText, bool vst3, const juce::MemoryBlock& hosted)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int)xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+    }
+    juce::MemoryBlock result;
+    if (vst3)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (state, result);
+        return result;
+    }
+    const auto preset = hosted.toString();
+    const auto key = preset.indexOf (":StateString> \"");
+    const auto open = preset.indexOfChar (key, '"');
+    const auto close = preset.indexOfChar (open + 1, '"');
+    if (key < 0 || open < 0 || close < 0)
+        return {};
+    const auto crafted = preset.substring (0, open + 1) + block.toBase64Encoding() + preset.substring (close);
+    result.append (crafted.toRawUTF8(), crafted.getNumBytesAsUTF8());
+    return result;
+}
+
+TEST_P (Hosted, CraftedStatesLeaveTheDistanceAndTheHostAlone)
+{
+    // Deep nesting that the framework's XML reader would recurse into until the host's stack
+    // overflows, hidden where a reader of its own would see quoted values; and blocks cut short.
+    const auto deep = juce::String::repeatedString ("<a>", 50000);
+    const auto param = juce::String ("<PARAM id=\"distance\" value=\"50\"/>");
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"a whole state", "<STATE>" + param + "</STATE>", true},
+        {"nesting behind a quote in a closing tag", "<STATE><b></b q=\">" + deep + "\">" + param + "</STATE>",
+         false},
+        {"nesting behind a quote in the declaration",
+         "<?xml version=\"1.0\" q=\"?><STATE>" + deep + "\"?>" + param, false},
+        {"nesting behind a comment", "<STATE><!-- \" -->" + deep + param + "</STATE>", false},
+        {"cut short in the root's start tag", "<STATE id=", false},
+        {"cut short in the root's closing tag", "<STATE>" + param + "</STATE", false},
+    };
+    for (const auto& c : cases)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        pluginhost::setParameterFromText (distanceOf (*plugin), "30");
+        processSilence (*plugin);
+        const auto before = distanceOf (*plugin).getValue();
+        juce::MemoryBlock hosted;
+        plugin->getStateInformation (hosted);
+
+        const auto crafted = hostedStateHolding (c.text, isVst3(), hosted);
+        ASSERT_GT (crafted.getSize(), 0u) << c.name;
+        plugin->setStateInformation (crafted.getData(), (int)crafted.getSize());
+        processSilence (*plugin);
+        if (c.accepted)
+            EXPECT_NEAR (metresFor (distanceOf (*plugin).getValue()), 50.0f, 1e-3f) << c.name;
+        else
+            EXPECT_EQ (distanceOf (*plugin).getValue(), before) << c.name;
+    }
+}
+
 juce::AudioBuffer<float> phrase (double rate, int samples)
 {
     // Plucked-like bursts with different left and right, so the stereo paths are exercised.

@@ -177,16 +177,18 @@ juce::String nested (int levels, const juce::String& inner)
            close.toString() + "<PARAM id=\"distance\" value=\"50\"/></STATE>";
 }
 
-TEST (State, NestingDeeperThanAnyBlockWeWriteIsRefusedBeforeTheFrameworkParsesIt)
+TEST (State, MoreElementsThanAFewDozenAreRefusedBeforeTheFrameworkParsesThem)
 {
     // The framework's reader recurses once per level: 50,000 levels (about 350 kB) overflow an 8 MB
-    // stack, a few thousand a Windows thread's 1 MB. We write two levels; sixteen are still read.
+    // stack, a few thousand a Windows thread's 1 MB. We write two elements; 64 are still read, in any
+    // shape. nested (levels) holds levels + 2 elements: the root, levels - 1 levels, a leaf, PARAM.
     struct Case
     {
         int levels;
         bool accepted;
     };
-    for (auto c : {Case{2, true}, Case{16, true}, Case{17, false}, Case{1000, false}, Case{50000, false}})
+    for (auto c : {Case{2, true}, Case{16, true}, Case{62, true}, Case{63, false}, Case{1000, false},
+                   Case{50000, false}})
     {
         VardleProcessor target;
         setDistance (target, 30.0f);
@@ -194,14 +196,97 @@ TEST (State, NestingDeeperThanAnyBlockWeWriteIsRefusedBeforeTheFrameworkParsesIt
         target.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_NEAR (rawDistance (target), c.accepted ? 50.0f : 30.0f, 1e-4f) << c.levels << " levels";
     }
-    // Closing tags and self-closing elements leave the depth where it was, however many there are.
+    // However flat: thousands of siblings are no block of ours either.
     juce::String siblings;
     for (int i = 0; i < 5000; ++i)
         siblings << "<s><t/></s>";
     VardleProcessor target;
+    setDistance (target, 30.0f);
     const auto wide = blockFromXmlText (nested (15, siblings));
     target.setStateInformation (wide.getData(), (int)wide.getSize());
-    EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
+    EXPECT_NEAR (rawDistance (target), 30.0f, 1e-4f);
+}
+
+// Deep nesting behind markup that a reader of its own would take for a quoted value, a comment or
+// a declaration, where the framework's reader sees elements. Shared with the host tests, which hand
+// the same texts to the built plug-in files.
+std::vector<std::pair<const char*, juce::String>> disguisedNesting (int levels)
+{
+    const auto deep = juce::String::repeatedString ("<a>", levels);
+    const auto param = juce::String ("<PARAM id=\"distance\" value=\"50\"/>");
+    return {
+        {"quoted value in a closing tag", "<STATE><b></b q=\">" + deep + "\">" + param + "</STATE>"},
+        {"apostrophes in a closing tag", "<STATE><b></b q='>" + deep + "'>" + param + "</STATE>"},
+        {"quoted value in the declaration", "<?xml version=\"1.0\" q=\"?><STATE>" + deep + "\"?>" + param},
+        {"a declaration of another name", "<?x q=\"?><STATE>" + deep + "\"?>" + param},
+        {"stray quote in text", "<STATE>it's \"" + deep + param + "</STATE>"},
+        {"quote in an unquoted attribute", "<STATE q=a\">" + deep + "\">" + param + "</STATE>"},
+        {"comment", "<STATE><!-- \" -->" + deep + param + "</STATE>"},
+        {"comment around the nesting", "<STATE><!--" + deep + "-->" + param + "</STATE>"},
+        {"CDATA", "<STATE><![CDATA[\"]]>" + deep + param + "</STATE>"},
+        {"document type", "<!DOCTYPE STATE [ <!ENTITY q \"'\"> ]><STATE>&q;" + deep + param + "</STATE>"},
+        {"processing instruction", "<STATE><?q \"?>" + deep + "\"?>" + param + "</STATE>"},
+        {"attribute with markup", "<STATE q=\"" + deep + "\">" + param + "</STATE>"},
+        {"gap after the opening bracket", "<STATE>" + juce::String::repeatedString ("< a>", levels) + param},
+        {"self-closing look-alike", "<STATE>" + juce::String::repeatedString ("<a q=/>", levels) + param},
+        {"numeric references to brackets", "<STATE>&#60;a&#62;" + deep + param + "</STATE>"},
+    };
+}
+
+TEST (State, NestingInAnyDisguiseIsRefused)
+{
+    for (const auto& [name, text] : disguisedNesting (50000))
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        const auto block = blockFromXmlText (text);
+        target.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_NEAR (rawDistance (target), 30.0f, 1e-4f) << name;
+    }
+}
+
+TEST (State, ABlockCutShortIsRefusedAndAWholeOneIsNot)
+{
+    VardleProcessor source;
+    setDistance (source, 50.0f);
+    const auto good = saved (source);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int)good.getSize() - 9);
+    ASSERT_TRUE (text.trimEnd().endsWith ("</STATE>")) << text;
+
+    struct Case
+    {
+        juce::String text;
+        float metres;
+    };
+    const std::vector<Case> cases{
+        // Cut at every place inside the root's start tag and its closing tag.
+        {text.upToFirstOccurrenceOf ("<STATE", true, false), 30.0f},
+        {text.upToFirstOccurrenceOf ("<STATE", true, false) + " ", 30.0f},
+        {text.upToFirstOccurrenceOf ("<STATE", true, false) + "/", 30.0f},
+        {"<STATE id=", 30.0f},
+        {"<STATE id= ", 30.0f},
+        {text.upToLastOccurrenceOf ("</STATE>", false, false), 30.0f},
+        {text.upToLastOccurrenceOf ("</STATE>", false, false) + "</", 30.0f},
+        {text.upToLastOccurrenceOf ("</STATE>", false, false) + "</STATE", 30.0f},
+        {text.upToLastOccurrenceOf ("</STATE>", false, false) + "</STATE ", 30.0f},
+        {"<STATE><PARAM id=\"distance\" value=\"50\"/>", 30.0f},
+        {"<STATE><PARAM id=\"distance\" value=\"50\"", 30.0f},
+        // Whole: as saved, with white space after it, in lower case, and a root that closes itself.
+        {text, 50.0f},
+        {text + "\r\n  \n", 50.0f},
+        {text.replace ("STATE", "state"), 50.0f},
+        {"<STATE><PARAM id=\"distance\" value=\"50\"/></STATE >", 50.0f},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE/>", 16.0f},
+    };
+    for (const auto& c : cases)
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        const auto block = blockFromXmlText (c.text);
+        target.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_NEAR (rawDistance (target), c.metres, 1e-4f) << c.text;
+    }
 }
 
 TEST (State, LargeBlocksOfEntitiesAreCheckedInOnePass)
