@@ -186,8 +186,8 @@ std::optional<Input> openInput (const juce::File& file, juce::String& problem)
     input.reader.reset (audioFormats.createReaderFor (std::move (stream)));
     if (input.reader == nullptr)
     {
-        problem =
-            "cannot read " + name + ": not a WAV or AIFF file of integer or float samples at a sample rate";
+        problem = "cannot read " + name +
+                  ": not a WAV or AIFF file of integer or float samples that this host reads";
         return std::nullopt;
     }
 
@@ -201,8 +201,7 @@ std::optional<Input> openInput (const juce::File& file, juce::String& problem)
         problem = name + " has " + juce::String (reader.numChannels) +
                   " channels; the plug-in takes a mono or a stereo file, so split or mix it first";
     else if (reader.lengthInSamples <= 0)
-        problem =
-            name + " holds no samples that this host can read (empty, or in an encoding it does not read)";
+        problem = name + " holds no samples";
     if (problem.isNotEmpty())
         return std::nullopt;
 
