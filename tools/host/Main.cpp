@@ -1,10 +1,18 @@
 // vardle-host: renders a WAV file through a VST3 or LV2 plug-in at one or more distances, using the
 // framework's own hosting classes. Also prints what a host sees of the plug-in (--info).
+//
+// It refuses, with a message and before writing anything, every argument it cannot take as given and
+// every file it cannot render faithfully. It streams the file through the plug-in a stretch at a time,
+// so the memory it holds does not grow with the file's length, and writes each output into a hidden
+// temporary beside it that is moved into place only when complete and flushed to disk.
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <csignal>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -12,16 +20,53 @@ const char* usage =
     "usage: vardle-host PLUGIN --info\n"
     "       vardle-host PLUGIN INPUT.wav OUTPUT-PREFIX DISTANCE...\n"
     "  PLUGIN    a .vst3 file or folder, an .lv2 bundle or an LV2 URI\n"
-    "  DISTANCE  metres (8 to 80); writes OUTPUT-PREFIX-<distance>m.wav (24-bit, stereo) for each\n"
-    "  options:  --block N (block size, default 512), --parameter NAME (default Distance),\n"
+    "  INPUT     a mono or stereo WAV (or AIFF) file at 8000 to 768000 Hz\n"
+    "  DISTANCE  metres, a plain decimal number from 8 to 80; writes OUTPUT-PREFIX-<distance>m.wav\n"
+    "            (24-bit, stereo, as long as the input) for each\n"
+    "  options:  --block N (block size, 1 to 65536, default 512), --parameter NAME (default Distance),\n"
     "            --float (32-bit float files, for comparing renders exactly),\n"
     "            --at SAMPLE:DISTANCE (move to DISTANCE from the block that starts at SAMPLE on;\n"
-    "            repeat for more changes, in order)\n";
+    "            repeat for more changes, in order of SAMPLE)\n";
+
+constexpr double lowestRate = 8000.0, highestRate = 768000.0;
+constexpr double nearest = 8.0, furthest = 80.0;
 
 int fail (const juce::String& message)
 {
     std::cerr << "vardle-host: " << message << "\n";
     return 1;
+}
+
+// A mistake in the command line: the message, and the exit code a usage error has.
+int refuseArgument (const juce::String& message)
+{
+    std::cerr << "vardle-host: " << message << "\n";
+    return 2;
+}
+
+bool isPlainInteger (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+// Metres as the user wrote them, when they are a plain decimal number ("12", "12.5") within the
+// plug-in's range; the same text then names the output file.
+bool isDistance (const juce::String& text)
+{
+    const auto whole = text.upToFirstOccurrenceOf (".", false, false);
+    const auto fraction = text.fromFirstOccurrenceOf (".", false, false);
+    if (!isPlainInteger (whole) || (text.containsChar ('.') && !isPlainInteger (fraction)))
+        return false;
+    const auto metres = text.getDoubleValue();
+    return metres >= nearest && metres <= furthest;
+}
+
+// A sample position: a plain non-negative integer of at most 18 digits, so it fits 64 bits.
+std::optional<juce::int64> samplePosition (const juce::String& text)
+{
+    if (!isPlainInteger (text) || text.length() > 18)
+        return std::nullopt;
+    return text.getLargeIntValue();
 }
 
 void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
@@ -47,49 +92,225 @@ void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription
                   << "\n";
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+// The input file, remembering whether any read came back short: the framework's readers pad a short
+// read with silence, which would render a file that claims more than it holds as if it held it.
+class CheckedInput final : public juce::InputStream
 {
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+public:
+    explicit CheckedInput (const juce::File& file) : stream (file) {}
+
+    bool openedOk() const { return stream.openedOk(); }
+    bool cameShort() const { return readShort; }
+    void forgetShortReads() { readShort = false; }
+
+    int read (void* destination, int bytes) override
+    {
+        const int got = stream.read (destination, bytes);
+        readShort = readShort || got < bytes;
+        return got;
+    }
+    juce::int64 getTotalLength() override { return stream.getTotalLength(); }
+    bool isExhausted() override { return stream.isExhausted(); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+
+private:
+    juce::FileInputStream stream;
+    bool readShort = false;
+};
+
+// An output file that remembers the first failure of any write, seek or flush. The WAV writer reports
+// some failures to nobody (its last header, written as it is destroyed) and the framework's buffered
+// file stream drops a short write when it seeks, so this stream is unbuffered (the writer is handed
+// long stretches) and syncs the file to disk as it closes. `failure` outlives it.
+class CheckedOutput final : public juce::OutputStream
+{
+public:
+    CheckedOutput (const juce::File& file, juce::String& failureToFill)
+        : stream (file, 0), failure (failureToFill)
+    {
+        check (stream.openedOk());
+    }
+
+    ~CheckedOutput() override
+    {
+        stream.flush();
+        check (true);
+    }
+
+    void flush() override
+    {
+        stream.flush();
+        check (true);
+    }
+    bool setPosition (juce::int64 position) override { return check (stream.setPosition (position)); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool write (const void* data, size_t bytes) override { return check (stream.write (data, bytes)); }
+
+private:
+    bool check (bool succeeded)
+    {
+        if (failure.isEmpty() && stream.getStatus().failed())
+            failure = stream.getStatus().getErrorMessage();
+        else if (failure.isEmpty() && !succeeded)
+            failure = "the file took only part of a write (a full disk or a file size limit)";
+        return succeeded && failure.isEmpty();
+    }
+
+    juce::FileOutputStream stream;
+    juce::String& failure;
+};
+
+struct Input
+{
+    juce::String name;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    CheckedInput* stream = nullptr; // owned by the reader
+};
+
+// Opens the input and refuses, with the reason, a file that this host cannot render faithfully.
+std::optional<Input> openInput (const juce::File& file, juce::String& problem)
+{
+    const auto name = file.getFullPathName();
+    auto stream = std::make_unique<CheckedInput> (file);
+    if (!file.existsAsFile() || !stream->openedOk())
+    {
+        problem = "cannot open " + name;
+        return std::nullopt;
+    }
+    Input input;
+    input.name = name;
+    input.stream = stream.get();
+    juce::AudioFormatManager audioFormats;
+    audioFormats.registerBasicFormats();
+    input.reader.reset (audioFormats.createReaderFor (std::move (stream)));
+    if (input.reader == nullptr)
+    {
+        problem = "cannot read " + name +
+                  ": not a WAV or AIFF file of integer or float samples that this host reads";
+        return std::nullopt;
+    }
+
+    auto& reader = *input.reader;
+    const auto rate = reader.sampleRate;
+    if (!std::isfinite (rate) || rate != std::floor (rate) || rate < lowestRate || rate > highestRate)
+        problem = name + " has a sample rate of " +
+                  (std::abs (rate) < 1.0e15 ? juce::String ((juce::int64)rate) : juce::String (rate)) +
+                  " Hz; this host renders whole rates from 8000 to 768000 Hz";
+    else if (reader.numChannels != 1 && reader.numChannels != 2)
+        problem = name + " has " + juce::String (reader.numChannels) +
+                  " channels; the plug-in takes a mono or a stereo file, so split or mix it first";
+    else if (reader.lengthInSamples <= 0)
+        problem = name + " holds no samples";
+    if (problem.isNotEmpty())
+        return std::nullopt;
+
+    // The file must hold every sample its header promises: read the last one.
+    input.stream->forgetShortReads();
+    juce::AudioBuffer<float> last ((int)reader.numChannels, 1);
+    if (!reader.read (&last, 0, 1, reader.lengthInSamples - 1, true, true) || input.stream->cameShort())
+    {
+        problem = name + " is cut short: its header promises " + juce::String (reader.lengthInSamples) +
+                  " samples per channel, more than the file holds";
+        return std::nullopt;
+    }
+    return input;
+}
+
+// Renders one output file through a fresh instance: into a hidden temporary in the output's folder,
+// moved into place only when complete and flushed to disk, so a failed render or a full disk leaves
+// an existing file as it was and no part of a file behind.
+juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const juce::File& target, int bits)
+{
+    auto& reader = *input.reader;
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::String failure;
+    {
+        auto stream = std::make_unique<CheckedOutput> (temporary.getFile(), failure);
+        if (failure.isNotEmpty())
+            return "cannot write " + target.getFullPathName() + ": " + failure;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), reader.sampleRate, 2, bits, {}, 0));
+        if (writer == nullptr)
+            return "cannot write " + target.getFullPathName();
+        stream.release(); // the writer owns it now
+
+        const auto read = [&] (juce::AudioBuffer<float>& into, juce::int64 start) {
+            return reader.read (&into, 0, into.getNumSamples(), start, true, true) &&
+                   !input.stream->cameShort();
+        };
+        const auto write = [&] (const juce::AudioBuffer<float>& output)
+        { return writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()); };
+        const bool rendered = pluginhost::renderStreamed (*fixed.plugin, (int)reader.numChannels,
+                                                          reader.lengthInSamples, fixed.options, read, write);
+        fixed.plugin->releaseResources();
+        if (!rendered && input.stream->cameShort())
+            return "cannot read " + input.name + ": the file ended before the samples its header promises";
+        writer.reset(); // writes the header, then the stream syncs the file and closes it
+        if (!rendered || failure.isNotEmpty())
+            return "cannot write " + target.getFullPathName() + ": " +
+                   (failure.isNotEmpty() ? failure : juce::String ("the writer refused the audio"));
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return "cannot move the finished render into place as " + target.getFullPathName();
+    return {};
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // Past a file size limit a write fails with an error, which removes the unfinished file, rather
+    // than the signal ending the process with the file left behind.
+    std::signal (SIGXFSZ, SIG_IGN);
+#endif
     juce::ScopedJuceInitialiser_GUI framework;
 
     juce::StringArray args;
     int blockSize = 512;
     juce::String parameterName = "Distance";
     int bits = 24;
-    std::vector<pluginhost::ParameterChange> later;
+    struct LaterChange
+    {
+        juce::String argument;
+        juce::int64 sample;
+        juce::String metres;
+    };
+    std::vector<LaterChange> later;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        if (arg == "--at" && i + 1 < argc)
+        const bool takesValue = arg == "--at" || arg == "--block" || arg == "--parameter";
+        if (takesValue && i + 1 >= argc)
+            return refuseArgument (arg + " wants a value");
+        if (arg == "--at")
         {
             const juce::String change (argv[++i]);
-            if (!change.containsChar (':'))
-                return fail ("--at wants SAMPLE:DISTANCE, not " + change);
-            later.push_back ({change.upToFirstOccurrenceOf (":", false, false).getIntValue(),
-                              change.fromFirstOccurrenceOf (":", false, false)});
+            const auto sample = samplePosition (change.upToFirstOccurrenceOf (":", false, false));
+            const auto metres = change.fromFirstOccurrenceOf (":", false, false);
+            if (!change.containsChar (':') || !sample.has_value())
+                return refuseArgument ("--at wants SAMPLE:DISTANCE with SAMPLE a whole number from 0, not " +
+                                       change.quoted());
+            if (!isDistance (metres))
+                return refuseArgument ("--at " + change + ": the distance " + metres.quoted() +
+                                       " is not a plain number of metres from 8 to 80");
+            if (!later.empty() && *sample < later.back().sample)
+                return refuseArgument ("--at " + change + " comes before --at " + later.back().argument +
+                                       ": give the changes in the order of their samples");
+            later.push_back ({change, *sample, metres});
         }
-        else if ((arg == "--block" || arg == "--parameter") && i + 1 < argc)
+        else if (arg == "--block")
         {
-            if (arg == "--block")
-                blockSize = juce::jlimit (1, 65536, juce::String (argv[++i]).getIntValue());
-            else
-                parameterName = argv[++i];
+            const juce::String size (argv[++i]);
+            if (!isPlainInteger (size) || size.length() > 6 || size.getIntValue() < 1 ||
+                size.getIntValue() > 65536)
+                return refuseArgument ("--block wants a whole number of samples from 1 to 65536, not " +
+                                       size.quoted());
+            blockSize = size.getIntValue();
         }
+        else if (arg == "--parameter")
+            parameterName = argv[++i];
         else if (arg == "--float")
             bits = 32;
         else if (arg == "--help" || arg == "-h")
@@ -97,6 +318,8 @@ int main (int argc, char** argv)
             std::cout << usage;
             return 0;
         }
+        else if (arg.startsWith ("--") && arg != "--info")
+            return refuseArgument ("unknown option " + arg);
         else
             args.add (arg);
     }
@@ -107,6 +330,11 @@ int main (int argc, char** argv)
         std::cerr << usage;
         return 2;
     }
+    if (!infoOnly)
+        for (int i = 3; i < args.size(); ++i)
+            if (!isDistance (args[i]))
+                return refuseArgument ("the distance " + args[i].quoted() +
+                                       " is not a plain number of metres from 8 to 80");
 
     auto formats = pluginhost::makeFormatManager();
     juce::PluginDescription description;
@@ -123,35 +351,39 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
-    juce::AudioFormatManager audioFormats;
-    audioFormats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (inputFile));
-    if (reader == nullptr)
-        return fail ("cannot read " + inputFile.getFullPathName());
-
-    const auto sampleRate = reader->sampleRate;
-    juce::AudioBuffer<float> input ((int)juce::jmax (1u, reader->numChannels), (int)reader->lengthInSamples);
-    reader->read (&input, 0, input.getNumSamples(), 0, true, true);
+    auto input = openInput (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), error);
+    if (!input.has_value())
+        return fail (error);
+    const auto length = input->reader->lengthInSamples;
+    std::vector<pluginhost::ParameterChange> changes;
+    for (const auto& change : later)
+    {
+        if (change.sample >= length)
+            return refuseArgument ("--at " + change.argument + ": the input has only " +
+                                   juce::String (length) + " samples per channel");
+        changes.push_back ({change.sample, change.metres});
+    }
 
     const auto prefix = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
     for (int i = 3; i < args.size(); ++i)
     {
         const auto metres = args[i];
         // A fresh instance per distance, so each file starts from silence at its own distance.
-        const auto rendered = pluginhost::renderAt (*formats, description, input, sampleRate, blockSize,
-                                                    parameterName, metres, later);
-        if (rendered.error.isNotEmpty())
-            return fail ("cannot render through " + args[0] + ": " + rendered.error);
-        if (i == 3 && input.getNumChannels() == 1)
-            std::cerr << "vardle-host: mono input: "
-                      << (rendered.inputLayout == "mono" ? "through the plug-in's mono input"
-                                                         : "the same signal on both of the plug-in's inputs")
-                      << "\n";
+        auto fixed =
+            pluginhost::loadAt (*formats, description, (int)input->reader->numChannels,
+                                input->reader->sampleRate, blockSize, parameterName, metres, changes);
+        if (fixed.plugin == nullptr)
+            return fail ("cannot render through " + args[0] + ": " + fixed.error);
 
         const auto file = prefix.getSiblingFile (prefix.getFileName() + "-" + metres + "m.wav");
-        if (!writeWav (file, rendered.output, sampleRate, bits))
-            return fail ("cannot write " + file.getFullPathName());
+        const auto problem = renderFile (fixed, *input, file, bits);
+        if (problem.isNotEmpty())
+            return fail (problem);
+        if (i == 3 && input->reader->numChannels == 1)
+            std::cerr << "vardle-host: mono input: "
+                      << (fixed.inputLayout == "mono" ? "through the plug-in's mono input"
+                                                      : "the same signal on both of the plug-in's inputs")
+                      << "\n";
         std::cout << file.getFullPathName() << "\n";
     }
     return 0;

@@ -121,45 +121,67 @@ void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce:
     parameter.endChangeGesture();
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                 const RenderOptions& options)
+namespace
 {
-    const int totalSamples = input.getNumSamples();
-    const int numChannels = juce::jmax (2, plugin.getTotalNumInputChannels(),
-                                        plugin.getTotalNumOutputChannels(), input.getNumChannels());
-    int largestBlock = 1;
-    for (auto size : options.blockSizes)
-        largestBlock = juce::jmax (largestBlock, size);
+// One render's walk through its blocks, shared by the whole-buffer and the streamed render so both
+// feed the plug-in the same blocks with the same changes: the block sizes in turn, each change applied
+// before the first block that starts at or after its sample, the input copied into a cleared block.
+class BlockRun
+{
+public:
+    BlockRun (juce::AudioPluginInstance& pluginToRun, int inputChannels, const RenderOptions& optionsToUse)
+        : plugin (pluginToRun), options (optionsToUse), inputChannelCount (inputChannels)
+    {
+        const int numChannels = juce::jmax (2, plugin.getTotalNumInputChannels(),
+                                            plugin.getTotalNumOutputChannels(), inputChannels);
+        scratch.setSize (numChannels, largestBlock (options));
+        parameter = findParameter (plugin, options.parameterName);
 
-    juce::AudioBuffer<float> output (2, totalSamples);
-    juce::AudioBuffer<float> scratch (numChannels, largestBlock);
-    juce::MidiBuffer midi;
-    auto* parameter = findParameter (plugin, options.parameterName);
+        // The framework's LV2 host runs a bypassed block like any other unless its bypass parameter
+        // (the plug-in's "enabled" port) is set, so set it for the whole render, as a host's bypass
+        // switch does.
+        bypass = plugin.getBypassParameter();
+        if (options.bypassed && bypass != nullptr)
+            bypass->setValueNotifyingHost (1.0f);
+    }
 
-    // The framework's LV2 host runs a bypassed block like any other unless its bypass parameter (the
-    // plug-in's "enabled" port) is set, so set it for the whole render, as a host's bypass switch does.
-    auto* bypass = plugin.getBypassParameter();
-    if (options.bypassed && bypass != nullptr)
-        bypass->setValueNotifyingHost (1.0f);
+    ~BlockRun()
+    {
+        if (options.bypassed && bypass != nullptr)
+            bypass->setValueNotifyingHost (0.0f);
+    }
 
-    size_t nextChange = 0;
-    size_t nextSize = 0;
-    for (int start = 0; start < totalSamples;)
+    static int largestBlock (const RenderOptions& options)
+    {
+        int largest = 1;
+        for (auto size : options.blockSizes)
+            largest = juce::jmax (largest, size);
+        return largest;
+    }
+
+    // The length of the block that starts at the next block's start, with `remaining` samples left.
+    int nextLength (juce::int64 remaining)
     {
         const int wanted = options.blockSizes.empty() ? 512 : options.blockSizes[nextSize];
         nextSize = options.blockSizes.empty() ? 0 : (nextSize + 1) % options.blockSizes.size();
-        const int length = juce::jlimit (1, totalSamples - start, wanted);
+        return (int)juce::jlimit<juce::int64> (1, remaining, wanted);
+    }
 
+    // Runs the block of `length` samples that starts at sample `start` of the render, taking its input
+    // from `input` at `inputOffset` and putting its output into `output` at `outputOffset`.
+    void process (juce::int64 start, int length, const juce::AudioBuffer<float>& input, int inputOffset,
+                  juce::AudioBuffer<float>& output, int outputOffset)
+    {
         while (parameter != nullptr && nextChange < options.changes.size() &&
                options.changes[nextChange].sample <= start)
             setParameterFromText (*parameter, options.changes[nextChange++].text);
 
-        juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), numChannels, length);
+        juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), length);
         block.clear();
-        const int inputsFed = input.getNumChannels() == 1 ? juce::jmax (1, plugin.getTotalNumInputChannels())
-                                                          : juce::jmin (numChannels, input.getNumChannels());
+        const int inputsFed = inputChannelCount == 1 ? juce::jmax (1, plugin.getTotalNumInputChannels())
+                                                     : juce::jmin (block.getNumChannels(), inputChannelCount);
         for (int channel = 0; channel < inputsFed; ++channel)
-            block.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), start,
+            block.copyFrom (channel, 0, input, juce::jmin (channel, inputChannelCount - 1), inputOffset,
                             length);
 
         midi.clear();
@@ -169,12 +191,99 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
             plugin.processBlock (block, midi);
 
         for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, start, block, channel, 0, length);
+            output.copyFrom (channel, outputOffset, block, channel, 0, length);
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    const RenderOptions& options;
+    const int inputChannelCount;
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    juce::AudioProcessorParameter* bypass = nullptr;
+    size_t nextChange = 0;
+    size_t nextSize = 0;
+};
+} // namespace
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                 const RenderOptions& options)
+{
+    const int totalSamples = input.getNumSamples();
+    juce::AudioBuffer<float> output (2, totalSamples);
+    BlockRun run (plugin, input.getNumChannels(), options);
+    for (int start = 0; start < totalSamples;)
+    {
+        const int length = run.nextLength (totalSamples - start);
+        run.process (start, length, input, start, output, start);
         start += length;
     }
-    if (options.bypassed && bypass != nullptr)
-        bypass->setValueNotifyingHost (0.0f);
     return output;
+}
+
+bool renderStreamed (juce::AudioPluginInstance& plugin, int inputChannels, juce::int64 totalSamples,
+                     const RenderOptions& options, const InputReader& read, const OutputWriter& write)
+{
+    // The input is read and the output handed on a stretch of whole blocks at a time: long enough
+    // that reading and writing cost little per sample, short enough that the memory stays small.
+    const int stretchLength = juce::jmax (65536, BlockRun::largestBlock (options));
+    juce::AudioBuffer<float> input (juce::jmax (1, inputChannels), stretchLength);
+    juce::AudioBuffer<float> output (2, stretchLength);
+    BlockRun run (plugin, input.getNumChannels(), options);
+
+    juce::int64 stretchStart = 0;
+    int stretchFilled = 0; // samples of input read into the current stretch
+    const auto handOn = [&] (juce::int64 end)
+    {
+        const juce::AudioBuffer<float> done (output.getArrayOfWritePointers(), 2, (int)(end - stretchStart));
+        return done.getNumSamples() == 0 || write (done);
+    };
+
+    for (juce::int64 start = 0; start < totalSamples;)
+    {
+        const int length = run.nextLength (totalSamples - start);
+        if (start + length > stretchStart + stretchFilled)
+        {
+            // The block runs past what has been read: hand on the output so far, read on from here.
+            if (!handOn (start))
+                return false;
+            stretchStart = start;
+            stretchFilled = (int)juce::jmin<juce::int64> (stretchLength, totalSamples - start);
+            juce::AudioBuffer<float> into (input.getArrayOfWritePointers(), input.getNumChannels(),
+                                           stretchFilled);
+            if (!read (into, start))
+                return false;
+        }
+        const int offset = (int)(start - stretchStart);
+        run.process (start, length, input, offset, output, offset);
+        start += length;
+    }
+    return handOn (totalSamples);
+}
+
+FixedInstance loadAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                      int inputChannels, double sampleRate, int blockSize, const juce::String& parameterName,
+                      const juce::String& text, const std::vector<ParameterChange>& later)
+{
+    FixedInstance result;
+    result.plugin = load (formats, description, sampleRate, blockSize, result.error, inputChannels);
+    if (result.plugin == nullptr)
+        return result;
+    if (findParameter (*result.plugin, parameterName) == nullptr)
+    {
+        result.plugin.reset();
+        result.error = "the plug-in has no parameter named " + parameterName;
+        return result;
+    }
+    result.inputLayout = result.plugin->getTotalNumInputChannels() == 1 ? "mono" : "stereo";
+
+    // Set before the first block, which the plug-in starts at the distance it is given.
+    result.options.blockSizes = {blockSize};
+    result.options.parameterName = parameterName;
+    result.options.changes = {{0, text}};
+    result.options.changes.insert (result.options.changes.end(), later.begin(), later.end());
+    return result;
 }
 
 FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
@@ -183,25 +292,14 @@ FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::Plugi
                       const std::vector<ParameterChange>& later)
 {
     FixedRender result;
-    auto plugin = load (formats, description, sampleRate, blockSize, result.error, input.getNumChannels());
-    if (plugin == nullptr)
+    auto fixed = loadAt (formats, description, input.getNumChannels(), sampleRate, blockSize, parameterName,
+                         text, later);
+    result.error = fixed.error;
+    if (fixed.plugin == nullptr)
         return result;
-    auto* parameter = findParameter (*plugin, parameterName);
-    if (parameter == nullptr)
-    {
-        result.error = "the plug-in has no parameter named " + parameterName;
-        return result;
-    }
-    result.inputLayout = plugin->getTotalNumInputChannels() == 1 ? "mono" : "stereo";
-
-    // Set before the first block, which the plug-in starts at the distance it is given.
-    RenderOptions options;
-    options.blockSizes = {blockSize};
-    options.parameterName = parameterName;
-    options.changes = {{0, text}};
-    options.changes.insert (options.changes.end(), later.begin(), later.end());
-    result.output = render (*plugin, input, options);
-    plugin->releaseResources();
+    result.inputLayout = fixed.inputLayout;
+    result.output = render (*fixed.plugin, input, fixed.options);
+    fixed.plugin->releaseResources();
     return result;
 }
 } // namespace pluginhost

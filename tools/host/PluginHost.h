@@ -4,6 +4,7 @@
 // code, so it builds wherever the framework's VST3 and LV2 hosting does.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,7 @@ void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce:
 // that starts at or after it).
 struct ParameterChange
 {
-    int sample = 0;
+    juce::int64 sample = 0;
     juce::String text;
 };
 
@@ -56,6 +57,18 @@ struct RenderOptions
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                  const RenderOptions& options);
 
+// Fills `into` (the input's channels, as many samples as it holds) with the input from sample `start` on.
+using InputReader = std::function<bool (juce::AudioBuffer<float>& into, juce::int64 start)>;
+// Takes the next stretch of output (two channels, as many samples as it holds), in order.
+using OutputWriter = std::function<bool (const juce::AudioBuffer<float>& output)>;
+
+// `render` for an input too long to hold: reads `totalSamples` of `inputChannels` channels a stretch at
+// a time, runs them through the plug-in in the same blocks with the same changes before the same blocks,
+// and hands the output on a stretch at a time, so the output equals `render`'s sample for sample while
+// the memory held does not grow with the length. Returns false as soon as a read or a write fails.
+bool renderStreamed (juce::AudioPluginInstance& plugin, int inputChannels, juce::int64 totalSamples,
+                     const RenderOptions& options, const InputReader& read, const OutputWriter& write);
+
 // One render at a fixed distance, as the command-line host makes it: a fresh instance (a mono
 // input through the plug-in's mono input where it has one), the parameter set from `text` before
 // the first block, so the render is at that distance from its first sample; then `later` changes,
@@ -70,4 +83,16 @@ FixedRender renderAt (juce::AudioPluginFormatManager& formats, const juce::Plugi
                       const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
                       const juce::String& parameterName, const juce::String& text,
                       const std::vector<ParameterChange>& later = {});
+
+// The instance and the options that `renderAt` renders with, for a streamed render of the same.
+struct FixedInstance
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin; // null when loading failed
+    RenderOptions options;
+    juce::String inputLayout; // as in FixedRender
+    juce::String error;
+};
+FixedInstance loadAt (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                      int inputChannels, double sampleRate, int blockSize, const juce::String& parameterName,
+                      const juce::String& text, const std::vector<ParameterChange>& later = {});
 } // namespace pluginhost

@@ -1,0 +1,423 @@
+// The built vardle-host run as a user runs it, on small crafted WAV files: every bad argument and every
+// file it cannot render faithfully is refused with a message and a non-zero exit before anything is
+// written; a render that fails while writing leaves an existing file as it was and nothing behind; and
+// the streamed render equals, bit for bit, the whole-buffer render of the shared hosting code.
+#ifdef VARDLE_HOST_BINARY
+#include "PluginHost.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+namespace
+{
+juce::File hostBinary()
+{
+    return juce::File (VARDLE_HOST_BINARY);
+}
+
+juce::File vst3Bundle()
+{
+    // .../Vardle.vst3/Contents/x86_64-linux/Vardle.so
+    return juce::File (VARDLE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File lv2Bundle()
+{
+    return juce::File (VARDLE_LV2_BINARY).getParentDirectory();
+}
+
+// A WAV file's header and data, written byte by byte so that it can claim what it does not hold.
+struct WavSpec
+{
+    int channels = 2;
+    juce::int64 rate = 48000;
+    int bits = 32;
+    int formatTag = 3;                        // 1: integer PCM, 3: float
+    juce::int64 frames = 0;                   // frames of data the file holds
+    std::optional<juce::int64> claimedFrames; // what the header says, when not `frames`
+    bool rf64 = false;
+};
+
+WavSpec wav (int channels, juce::int64 rate, int bits, int formatTag, juce::int64 frames,
+             std::optional<juce::int64> claimedFrames = std::nullopt, bool rf64 = false)
+{
+    return {channels, rate, bits, formatTag, frames, claimedFrames, rf64};
+}
+
+juce::MemoryBlock craftWav (const WavSpec& spec, const juce::AudioBuffer<float>* audio = nullptr)
+{
+    const juce::int64 frameBytes = spec.channels * spec.bits / 8;
+    const juce::int64 heldBytes = spec.frames * frameBytes;
+    const juce::int64 claimedBytes = spec.claimedFrames.value_or (spec.frames) * frameBytes;
+    juce::MemoryOutputStream out;
+    const auto tag = [&] (const char* fourCC) { out.write (fourCC, 4); };
+    const juce::int64 headerBytes = 4 + (spec.rf64 ? 8 + 28 : 0) + 8 + 16 + 8;
+
+    tag (spec.rf64 ? "RF64" : "RIFF");
+    out.writeInt (spec.rf64 ? -1 : (int)(headerBytes + claimedBytes));
+    tag ("WAVE");
+    if (spec.rf64)
+    {
+        tag ("ds64");
+        out.writeInt (28);
+        out.writeInt64 (headerBytes + claimedBytes);                // the RIFF size
+        out.writeInt64 (claimedBytes);                              // the data size
+        out.writeInt64 (spec.claimedFrames.value_or (spec.frames)); // the sample count
+        out.writeInt (0);                                           // no table
+    }
+    tag ("fmt ");
+    out.writeInt (16);
+    out.writeShort ((short)spec.formatTag);
+    out.writeShort ((short)spec.channels);
+    out.writeInt ((int)spec.rate);
+    out.writeInt ((int)(spec.rate * frameBytes));
+    out.writeShort ((short)frameBytes);
+    out.writeShort ((short)spec.bits);
+    tag ("data");
+    out.writeInt (spec.rf64 ? -1 : (int)claimedBytes);
+    if (audio != nullptr)
+    {
+        for (int i = 0; i < audio->getNumSamples(); ++i)
+            for (int channel = 0; channel < spec.channels; ++channel)
+                out.writeFloat (audio->getSample (channel, i));
+    }
+    else
+        out.writeRepeatedByte (0, (size_t)heldBytes);
+    return out.getMemoryBlock();
+}
+
+// A phrase of plucked-like bursts, different left and right.
+juce::AudioBuffer<float> phrase (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (7);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = (double)(i % 12000) / 48000.0;
+            const auto tone =
+                std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 196.0 : 293.0) * t);
+            buffer.setSample (
+                channel, i, (float)(0.4 * std::exp (-t * 11.0) * tone) + 0.02f * (random.nextFloat() - 0.5f));
+        }
+    return buffer;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr
+};
+
+// Runs vardle-host (under `/bin/sh -c SHELL_PREFIX` when given, e.g. to set a limit) in `folder`.
+Run runHost (const juce::File& folder, const juce::StringArray& args, const juce::String& shellPrefix = {})
+{
+    juce::StringArray command;
+    if (shellPrefix.isNotEmpty())
+        command.addArray ({"/bin/sh", "-c", shellPrefix + " && exec \"$@\"", "sh"});
+    command.add (hostBinary().getFullPathName());
+    command.addArray (args);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess process;
+    Run run;
+    const bool started =
+        process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    previous.setAsCurrentWorkingDirectory();
+    if (!started)
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.exitCode = (int)process.getExitCode();
+    return run;
+}
+
+class VardleHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("vardle-host-run-" + juce::String (getpid()) + "-" +
+                                    juce::String::toHexString (juce::Random().nextInt64()));
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    }
+
+    // Every file in the folder, hidden ones (a temporary) included.
+    juce::StringArray filesHere() const
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder;
+};
+
+// A stereo float file of `frames` samples of the phrase: a good input.
+juce::MemoryBlock goodWav (juce::int64 frames = 4800)
+{
+    const auto audio = phrase (2, (int)frames);
+    return craftWav (wav (2, 48000, 32, 3, frames), &audio);
+}
+
+struct Refusal
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> input;
+    std::vector<juce::String> args; // after PLUGIN: "in.wav" and "out" name the input and the prefix
+    const char* message;            // part of what vardle-host must say
+    const char* shellPrefix = "";   // run through /bin/sh first, e.g. to add an empty argument
+};
+
+void PrintTo (const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class Refused : public VardleHost, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P (Refused, WithAMessageAndNothingWritten)
+{
+    const auto& refusal = GetParam();
+    write ("in.wav", refusal.input());
+    const auto before = filesHere();
+
+    juce::StringArray args;
+    for (const auto& arg : refusal.args)
+        args.add (arg == "PLUGIN" ? vst3Bundle().getFullPathName() : arg);
+    const auto run = runHost (folder, args, refusal.shellPrefix);
+
+    EXPECT_NE (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains (refusal.message)) << "said: " << run.output;
+    EXPECT_EQ (filesHere(), before) << run.output;
+}
+
+const std::vector<juce::String> fixedAt16{"PLUGIN", "in.wav", "out", "16"};
+
+std::vector<juce::String> with (std::vector<juce::String> options,
+                                const std::vector<juce::String>& rest = fixedAt16)
+{
+    options.insert (options.end(), rest.begin(), rest.end());
+    return options;
+}
+
+std::vector<juce::String> distances (std::initializer_list<const char*> metres)
+{
+    std::vector<juce::String> args{"PLUGIN", "in.wav", "out", "16"};
+    args.insert (args.end(), metres.begin(), metres.end());
+    return args;
+}
+
+const auto files = ::testing::Values (
+    // Rates the plug-in must not be given: a 1 GHz header on a few kilobytes, and below 8 kHz.
+    Refusal{"RateOf1GHz", [] { return craftWav (wav (2, 1000000000, 32, 3, 4800)); }, fixedAt16,
+            "sample rate of 1000000000 Hz"},
+    Refusal{"RateOf4kHz", [] { return craftWav (wav (2, 4000, 32, 3, 4800)); }, fixedAt16,
+            "sample rate of 4000 Hz"},
+    Refusal{"RateOf0Hz", [] { return craftWav (wav (2, 0, 32, 3, 4800)); }, fixedAt16, "cannot read"},
+    Refusal{"RateAbove768kHz", [] { return craftWav (wav (2, 768001, 32, 3, 4800)); }, fixedAt16,
+            "sample rate of 768001 Hz"},
+    // A data chunk that claims 32 MiB in a file of 19 kB, and an RF64 file that claims more than
+    // 2^32 frames (beyond a 32-bit count) in as little.
+    Refusal{"DataChunkCutShort",
+            [] { return craftWav (wav (2, 48000, 32, 3, 2400, (juce::int64)4 * 1024 * 1024)); }, fixedAt16,
+            "is cut short"},
+    Refusal{"Rf64CutShort", [] { return craftWav (wav (2, 48000, 32, 3, 2400, (juce::int64)5 << 30, true)); },
+            fixedAt16, "is cut short"},
+    Refusal{"EightChannels", [] { return craftWav (wav (8, 48000, 16, 1, 4800)); }, fixedAt16,
+            "has 8 channels"},
+    Refusal{"ThreeChannels", [] { return craftWav (wav (3, 48000, 16, 1, 4800)); }, fixedAt16,
+            "has 3 channels"},
+    Refusal{"NoSamples", [] { return craftWav (wav (2, 48000, 32, 3, 0)); }, fixedAt16, "holds no samples"},
+    Refusal{"ALawEncoding", [] { return craftWav (wav (2, 48000, 8, 6, 4800)); }, fixedAt16, "cannot read"},
+    Refusal{"NotAWav",
+            []
+            {
+                juce::MemoryBlock text;
+                text.append ("hello, this is no audio", 23);
+                return text;
+            },
+            fixedAt16, "cannot read"},
+    Refusal{"MissingInput", [] { return goodWav(); }, {"PLUGIN", "missing.wav", "out", "16"}, "cannot open"});
+
+const auto arguments = ::testing::Values (
+    Refusal{"DistanceAbc", [] { return goodWav(); }, distances ({"abc"}), "the distance \"abc\""},
+    Refusal{"DistanceEmpty", [] { return goodWav(); }, distances ({}), "the distance \"\"",
+            "set -- \"$@\" \"\""}, // the framework's child process drops an empty argument
+    Refusal{"DistanceZero", [] { return goodWav(); }, distances ({"0"}), "the distance \"0\""},
+    Refusal{"DistanceNegative", [] { return goodWav(); }, distances ({"-5"}), "the distance \"-5\""},
+    Refusal{"Distance200", [] { return goodWav(); }, distances ({"200"}), "the distance \"200\""},
+    Refusal{"DistanceBelow8", [] { return goodWav(); }, distances ({"7.99"}), "the distance \"7.99\""},
+    Refusal{"DistanceExponent", [] { return goodWav(); }, distances ({"1e1"}), "the distance \"1e1\""},
+    Refusal{"DistanceTrailingPoint", [] { return goodWav(); }, distances ({"12."}), "the distance \"12.\""},
+    Refusal{"DistanceWithUnit", [] { return goodWav(); }, distances ({"20m"}), "the distance \"20m\""},
+    Refusal{"AtAbc", [] { return goodWav(); }, with ({"--at", "abc:40"}), "not \"abc:40\""},
+    Refusal{"AtNegative", [] { return goodWav(); }, with ({"--at", "-100:40"}), "not \"-100:40\""},
+    Refusal{"AtPastTheEnd", [] { return goodWav(); }, with ({"--at", "3000000000:40"}),
+            "the input has only 4800 samples"},
+    Refusal{"AtTheEnd", [] { return goodWav(); }, with ({"--at", "4800:40"}),
+            "the input has only 4800 samples"},
+    Refusal{"AtNoColon", [] { return goodWav(); }, with ({"--at", "100"}), "not \"100\""},
+    Refusal{"AtBadMetres", [] { return goodWav(); }, with ({"--at", "100:200"}), "the distance \"200\""},
+    Refusal{"AtOutOfOrder", [] { return goodWav(); }, with ({"--at", "2000:40", "--at", "1000:8"}),
+            "comes before --at 2000:40"},
+    Refusal{"AtWithoutValue",
+            [] { return goodWav(); },
+            {"PLUGIN", "in.wav", "out", "16", "--at"},
+            "--at wants a value"},
+    Refusal{"BlockZero", [] { return goodWav(); }, with ({"--block", "0"}), "not \"0\""},
+    Refusal{"BlockTooLarge", [] { return goodWav(); }, with ({"--block", "65537"}), "not \"65537\""},
+    Refusal{"BlockAbc", [] { return goodWav(); }, with ({"--block", "abc"}), "not \"abc\""},
+    Refusal{"UnknownOption", [] { return goodWav(); }, with ({"--speed", "2"}), "unknown option --speed"},
+    Refusal{"NoParameterOfThatName", [] { return goodWav(); }, with ({"--parameter", "Width"}),
+            "no parameter named Width"});
+
+const auto refusalName = [] (const auto& info) { return std::string (info.param.name); };
+INSTANTIATE_TEST_SUITE_P (Files, Refused, files, refusalName);
+INSTANTIATE_TEST_SUITE_P (Arguments, Refused, arguments, refusalName);
+
+// The streamed render, a stretch at a time, equals the whole-buffer render of the hosting code bit for
+// bit: an odd block size that divides nothing, a file that spans several stretches, changes inside
+// blocks, at a block's start, two at one sample and one on a stretch's edge; stereo and mono input,
+// through either plug-in file.
+struct StreamCase
+{
+    const char* name;
+    std::function<juce::File()> bundle;
+    int channels;
+};
+
+void PrintTo (const StreamCase& streamCase, std::ostream* out)
+{
+    *out << streamCase.name;
+}
+
+class Streamed : public VardleHost, public ::testing::WithParamInterface<StreamCase>
+{
+};
+
+TEST_P (Streamed, EqualsTheWholeBufferRender)
+{
+    const auto& param = GetParam();
+    const int frames = 200000, block = 333;
+    const auto audio = phrase (param.channels, frames);
+    write ("in.wav", craftWav (wav (param.channels, 48000, 32, 3, frames), &audio));
+
+    const std::vector<pluginhost::ParameterChange> changes{
+        {1000, "40"}, {block * 30, "8"}, {block * 30, "9.5"}, {65536, "80"}, {150001, "12.5"}};
+    juce::StringArray args{"--float", "--block", juce::String (block)};
+    for (const auto& change : changes)
+        args.addArray ({"--at", juce::String (change.sample) + ":" + change.text});
+    args.addArray ({param.bundle().getFullPathName(), "in.wav", "out", "30"});
+    const auto run = runHost (folder, args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    auto formats = pluginhost::makeFormatManager();
+    juce::PluginDescription description;
+    juce::String error;
+    ASSERT_TRUE (pluginhost::describe (*formats, param.bundle().getFullPathName(), description, error))
+        << error;
+    const auto whole =
+        pluginhost::renderAt (*formats, description, audio, 48000.0, block, "Distance", "30", changes);
+    ASSERT_TRUE (whole.error.isEmpty()) << whole.error;
+
+    const auto streamed = readWav (folder.getChildFile ("out-30m.wav"));
+    ASSERT_EQ (streamed.getNumChannels(), 2);
+    ASSERT_EQ (streamed.getNumSamples(), frames);
+    for (int channel = 0; channel < 2; ++channel)
+        ASSERT_EQ (std::memcmp (streamed.getReadPointer (channel), whole.output.getReadPointer (channel),
+                                sizeof (float) * (size_t)frames),
+                   0)
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, Streamed,
+                          ::testing::Values (StreamCase{"Vst3Stereo", vst3Bundle, 2},
+                                             StreamCase{"Vst3Mono", vst3Bundle, 1},
+                                             StreamCase{"Lv2Stereo", lv2Bundle, 2}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Valid distances name the files as they are written, each as long as the input, and a file that is
+// there already is replaced whole.
+TEST_F (VardleHost, WritesOneFilePerDistanceNamedAsGiven)
+{
+    write ("in.wav", goodWav());
+    write ("out-80m.wav", juce::MemoryBlock ("old", 3));
+    const auto run = runHost (folder, {vst3Bundle().getFullPathName(), "in.wav", "out", "8", "12.5", "80"});
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesHere(), juce::StringArray ({"in.wav", "out-12.5m.wav", "out-80m.wav", "out-8m.wav"}));
+    for (const auto* name : {"out-8m.wav", "out-12.5m.wav", "out-80m.wav"})
+    {
+        const auto output = readWav (folder.getChildFile (name));
+        EXPECT_EQ (output.getNumChannels(), 2) << name;
+        EXPECT_EQ (output.getNumSamples(), 4800) << name;
+    }
+}
+
+// An RF64 file holding what it claims renders as the same audio in a plain RIFF file does.
+TEST_F (VardleHost, ReadsRf64AsRiff)
+{
+    const auto audio = phrase (2, 9600);
+    write ("riff.wav", craftWav (wav (2, 48000, 32, 3, 9600), &audio));
+    write ("rf64.wav", craftWav (wav (2, 48000, 32, 3, 9600, std::nullopt, true), &audio));
+    ASSERT_EQ (
+        runHost (folder, {"--float", vst3Bundle().getFullPathName(), "riff.wav", "riff", "20"}).exitCode, 0);
+    ASSERT_EQ (
+        runHost (folder, {"--float", vst3Bundle().getFullPathName(), "rf64.wav", "rf64", "20"}).exitCode, 0);
+    EXPECT_TRUE (
+        folder.getChildFile ("riff-20m.wav").hasIdenticalContentTo (folder.getChildFile ("rf64-20m.wav")));
+}
+
+// A write that fails part of the way (here a file size limit, as a full disk does) is a failure: the
+// existing file keeps its contents and no part of the new one is left behind.
+TEST_F (VardleHost, AFailedWriteLeavesTheExistingFileAndNoTemporary)
+{
+    write ("in.wav", goodWav (48000)); // a second of stereo: 288 kB at 24 bits
+    const juce::MemoryBlock old ("an earlier render", 17);
+    write ("out-16m.wav", old);
+    const auto before = filesHere();
+
+    const auto run =
+        runHost (folder, {vst3Bundle().getFullPathName(), "in.wav", "out", "16"}, "ulimit -f 64");
+    EXPECT_NE (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("cannot write")) << run.output;
+    EXPECT_EQ (filesHere(), before);
+    juce::MemoryBlock now;
+    folder.getChildFile ("out-16m.wav").loadFileAsData (now);
+    EXPECT_EQ (now, old);
+}
+} // namespace
+#endif
