@@ -64,3 +64,8 @@ endif()
 if(COMMAND vardle_windows_version_resource)
     vardle_windows_version_resource(Vardle Vardle_VST3 Vardle_LV2)
 endif()
+
+# The framework's message thread in the Linux files sleeps until it has work, instead of waking
+# every millisecond in an idle host (see the script).
+include(${PROJECT_SOURCE_DIR}/cmake/LinuxMessageThread.cmake)
+vardle_mend_linux_message_thread(Vardle)

@@ -52,7 +52,7 @@ VARDLE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config juce-
 # What the tests need beyond the build: a display server and tools to drive and picture it, Debian's
 # LV2 tools, sox, locale sources, and real hosts: jalv on JACK (its dummy backend) and Ardour
 # (headless, through its Lua session tool).
-VARDLE_TEST_PACKAGES=(xvfb xauth lilv-utils lv2-dev sordi sox locales
+VARDLE_TEST_PACKAGES=(xvfb xauth lilv-utils liblilv-dev lv2-dev sordi sox locales
     xdotool imagemagick x11-utils xsettingsd jalv jackd2 ardour)
 
 vardle_configure() { # build-dir [cmake args...]
