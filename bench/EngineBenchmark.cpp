@@ -186,13 +186,7 @@ void memoryHeld (benchmark::State& state)
     state.counters["object_kB"] = static_cast<double> (sizeof (StreetEngine)) / 1024.0;
 }
 
-BENCHMARK (memoryHeld)
-    ->ArgName ("rate")
-    ->Arg (44100)
-    ->Arg (48000)
-    ->Arg (96000)
-    ->Arg (768000)
-    ->Iterations (1);
+BENCHMARK (memoryHeld)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (768000)->Iterations (1);
 
 // What one engine holds at 48 kHz once it has run at a higher rate: a host that goes back to 48 kHz after
 // a session at that rate should get the memory back.
