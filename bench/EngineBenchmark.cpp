@@ -186,7 +186,21 @@ void memoryHeld (benchmark::State& state)
     state.counters["object_kB"] = static_cast<double> (sizeof (StreetEngine)) / 1024.0;
 }
 
-BENCHMARK (memoryHeld)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Iterations (1);
+BENCHMARK (memoryHeld)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (768000)->Iterations (1);
+
+// What one engine holds at 48 kHz once it has run at a higher rate: a host that goes back to 48 kHz after
+// a session at that rate should get the memory back.
+void memoryHeldAfterRateDrop (benchmark::State& state)
+{
+    StreetEngine engine;
+    engine.prepare (static_cast<double> (state.range (0)));
+    engine.prepare (48000.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (engine.memoryHeld());
+    state.counters["held_kB"] = static_cast<double> (engine.memoryHeld()) / 1024.0;
+}
+
+BENCHMARK (memoryHeldAfterRateDrop)->ArgName ("from_rate")->Arg (96000)->Arg (768000)->Iterations (1);
 } // namespace
 
 BENCHMARK_MAIN();

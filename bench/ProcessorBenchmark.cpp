@@ -1,6 +1,6 @@
 // The whole processor's block (guard, clamping, engine, meter) beside the engine alone on the same
 // material, stereo at 48 kHz, so the processor's own share of the cost reads directly off the two
-// real-time factors.
+// real-time factors. Also the time prepareToPlay takes at a usual rate and at absurd ones.
 #include "StreetEngine.h"
 #include "VardleProcessor.h"
 
@@ -146,4 +146,21 @@ BENCHMARK (frameworkParse)->ArgName ("kB")->Arg (50)->Arg (200)->Arg (1000)->Uni
 
 BENCHMARK (processorBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
 BENCHMARK (engineBlock)->ArgName ("block")->Arg (64)->Arg (512)->MinTime (0.5);
+
+// What a host waits for in prepareToPlay, at usual rates and at absurd ones, which the processor refuses.
+void prepare (benchmark::State& state)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    VardleProcessor processor;
+    for (auto _ : state)
+        processor.prepareToPlay (sampleRate, 512);
+}
+
+BENCHMARK (prepare)
+    ->ArgName ("rate")
+    ->Arg (48000)
+    ->Arg (768000)
+    ->Arg (1000000000)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (0.2);
 } // namespace

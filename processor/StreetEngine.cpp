@@ -87,6 +87,17 @@ StreetEngine::Shelf lowShelfFor (double gainDb, double k)
             static_cast<float> ((k - 1.0) / (k + 1.0))};
 }
 
+// Gives `buffer` n zeros in an allocation of exactly n floats: a vector keeps its capacity when it shrinks,
+// so an engine prepared at a lower rate would go on holding what the higher one needed. A buffer that already
+// has exactly that room is reused without allocating; otherwise the old one is freed before the new one is
+// made, so the two are never held at once.
+void sizeExactly (std::vector<float>& buffer, std::size_t n)
+{
+    if (buffer.capacity() != n)
+        std::vector<float>().swap (buffer);
+    buffer.assign (n, 0.0f);
+}
+
 std::uint32_t nextPowerOfTwo (long long n)
 {
     std::uint32_t length = 1;
@@ -166,27 +177,40 @@ double StreetEngine::glideFactor (double rate)
 void StreetEngine::prepare (double newSampleRate)
 {
     // No filter can be designed and no line sized for a rate that is not a positive number, nor for one so
-    // high that the longest line would outgrow its 32-bit counters: the engine stays unprepared (silent)
-    // until a usable rate comes, keeping its target for it.
+    // high that the longest line would outgrow its 32-bit counters: the engine is released (silent, holding
+    // no buffers) until a usable rate comes, keeping its target for it.
     if (!(newSampleRate > 0.0 && std::isfinite (newSampleRate)) || !linesFitCounters (newSampleRate))
     {
-        sampleRate = 0.0;
-        reset();
-        setDistance (targetDistance);
+        release();
         return;
     }
 
+    // A failed allocation must not leave some buffers sized for the new rate and some for the old one,
+    // which `process` would read past.
+    try
+    {
+        prepareBuffersAndDesigns (newSampleRate);
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+}
+
+void StreetEngine::prepareBuffersAndDesigns (double newSampleRate)
+{
     sampleRate = newSampleRate;
 
     half4k = std::max (1, static_cast<int> (std::floor (sampleRate * 0.0001)));
     makeGaussianKernel (kernel4k, 4000.0, half4k, sampleRate);
     for (auto& history : hist4k)
-        history.assign (kernel4k.size(), 0.0f);
+        sizeExactly (history, kernel4k.size());
     hist4kWrite = 0;
 
     half2k = std::max (1, static_cast<int> (std::floor (sampleRate * 0.0002)));
     makeGaussianKernel (kernel2k, 2000.0, half2k, sampleRate);
-    hist2k.assign (kernel2k.size(), 0.0f);
+    sizeExactly (hist2k, kernel2k.size());
     hist2kWrite = 0;
 
     // The ground and wall delays are longest straight across the street, so the lines are sized for 8 m.
@@ -195,15 +219,15 @@ void StreetEngine::prepare (double newSampleRate)
     const auto groundLength = nextPowerOfTwo (
         static_cast<long long> (std::ceil ((paths8.ground - paths8.direct) * sampleRate / speedOfSound)) + 8);
     for (auto& line : groundLine)
-        line.assign (groundLength, 0.0f);
+        sizeExactly (line, groundLength);
     groundMask = groundLength - 1;
 
     const auto wallLength = nextPowerOfTwo (
         static_cast<long long> (std::ceil ((std::max (paths8.nearWall, paths8.farWall) - paths8.direct) *
                                            sampleRate / speedOfSound)) +
         8);
-    wallLine.assign (wallLength, 0.0f);
-    wallLineLP.assign (wallLength, 0.0f);
+    sizeExactly (wallLine, wallLength);
+    sizeExactly (wallLineLP, wallLength);
     wallMask = wallLength - 1;
     lineWrite = 0;
 
@@ -231,16 +255,16 @@ void StreetEngine::prepare (double newSampleRate)
 
     const auto flutterLength = nextPowerOfTwo (longest + 1);
     for (auto& line : flutterLine)
-        line.assign (flutterLength, 0.0f);
+        sizeExactly (line, flutterLength);
     flutterMask = flutterLength - 1;
     flutterWrite = 0;
     longestRun = std::min (controlBlockSize, *std::min_element (flutterLen.begin(), flutterLen.end()));
 
     firStride = static_cast<int> (std::max (kernel4k.size(), kernel2k.size())) + controlBlockSize;
-    firScratch.assign (3 * static_cast<std::size_t> (firStride), 0.0f);
+    sizeExactly (firScratch, 3 * static_cast<std::size_t> (firStride));
     auto spread = [] (const std::vector<float>& kernel, std::vector<float>& taps)
     {
-        taps.resize (8 * kernel.size());
+        sizeExactly (taps, 8 * kernel.size());
         for (std::size_t j = 0; j < kernel.size(); ++j)
             std::fill (taps.begin() + static_cast<std::ptrdiff_t> (8 * j),
                        taps.begin() + static_cast<std::ptrdiff_t> (8 * j + 8), kernel[j]);
@@ -267,6 +291,22 @@ void StreetEngine::prepare (double newSampleRate)
     if (lineRoom < 8)
         longestRun = std::min (longestRun, lineRoom);
 
+    reset();
+    setDistance (targetDistance);
+}
+
+void StreetEngine::release() noexcept
+{
+    for (auto* buffer : {&kernel4k, &hist4k[0], &hist4k[1], &groundLine[0], &groundLine[1], &kernel2k,
+                         &hist2k, &wallLine, &wallLineLP, &firScratch, &spreadKernel4k, &spreadKernel2k})
+        std::vector<float>().swap (*buffer);
+    for (auto& line : flutterLine)
+        std::vector<float>().swap (line);
+    sampleRate = 0.0;
+    groundMask = wallMask = flutterMask = 0;
+    lineWrite = flutterWrite = 0;
+    hist4kWrite = hist2kWrite = 0;
+    firStride = 0;
     reset();
     setDistance (targetDistance);
 }
@@ -553,7 +593,7 @@ void StreetEngine::makeGaussianKernel (std::vector<float>& kernel, double cutoff
     for (int i = -half; i <= half; ++i)
         sum += value (i);
 
-    kernel.assign (static_cast<std::size_t> (2 * half + 1), 0.0f);
+    sizeExactly (kernel, static_cast<std::size_t> (2 * half + 1));
     for (int j = 0; j <= 2 * half; ++j)
         kernel[static_cast<std::size_t> (j)] = static_cast<float> (value (j - half) / sum);
 }

@@ -90,6 +90,16 @@ public:
     static constexpr double defaultDistance = 16.0;
     static constexpr double speedOfSound = 343.2;
 
+    // The sample rates the plug-in renders at: every rate hosts use. Outside them it passes its input through
+    // unprocessed. The engine's designs hold at other positive rates too, but its lines grow with the rate
+    // (about 8 MB at 768 kHz, 8.5 GB at 1 GHz), and no host runs below 8 kHz.
+    static constexpr double lowestSupportedRate = 8000.0;
+    static constexpr double highestSupportedRate = 768000.0;
+    static constexpr bool isSupportedRate (double rate)
+    {
+        return rate >= lowestSupportedRate && rate <= highestSupportedRate; // false for NaN
+    }
+
     // Output level in dB at 8 x 10^(i / 31) m: what keeps the loudness matched along the street.
     static constexpr std::array<double, 32> levelTable{
         -2.16, -1.32, -0.51, 0.28,  1.06, 1.82,  2.57,  3.31,  4.03,  4.64,  5.37,
@@ -111,10 +121,16 @@ public:
 
     StreetEngine() = default;
 
-    // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`. A rate
-    // that is not a positive finite number, or too high for the lines' counters (above about 8.7 GHz), leaves
-    // the engine unprepared (`sampleRate` 0): `process` then writes silence.
+    // Sizes and clears every buffer for the rate, designs the filters and snaps to `targetDistance`. Each
+    // buffer holds exactly what the rate needs, so preparing at a lower rate gives memory back. A rate that
+    // is not a positive finite number, or too high for the lines' counters (above about 8.7 GHz), leaves the
+    // engine released (see `release`). Should an allocation fail, the engine is released and the exception
+    // passes on to the caller.
     void prepare (double newSampleRate);
+
+    // Frees every buffer and leaves the engine unprepared (`sampleRate` 0): `process` then writes silence
+    // until the next `prepare`. Keeps the target distance. Never allocates or throws.
+    void release() noexcept;
 
     // Sets the distance at once, without gliding.
     void setDistance (double metres);
@@ -249,6 +265,8 @@ private:
     };
 
     void updateRamp();
+    // The body of `prepare` for a usable rate; it may throw when an allocation fails.
+    void prepareBuffersAndDesigns (double newSampleRate);
 
     // One run of the block render: at most one control block's samples, t holding each sample's
     // interpolation position. The passes are in StreetEngineRun.h, built four lanes wide here and eight lanes

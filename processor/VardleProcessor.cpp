@@ -159,11 +159,38 @@ const juce::String VardleProcessor::getName() const
 
 void VardleProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
-    engine.prepare (sampleRate);
-    engine.setDistance (usableDistance (distanceParam->load()));
+    // At a rate outside the supported range (NaN, 0, 1 GHz) the engine is not prepared at all: its lines grow
+    // with the rate, to gigabytes at the highest rates. The plug-in then passes its input through, as when
+    // bypassed, holding no buffers. So it does when preparing fails (out of memory): an exception thrown
+    // into the host would end it.
+    passThrough = true;
+    try
+    {
+        if (StreetEngine::isSupportedRate (sampleRate))
+        {
+            engine.prepare (sampleRate);
+            engine.setDistance (usableDistance (distanceParam->load()));
+            passThrough = false;
+        }
+        else
+        {
+            engine.release();
+        }
+    }
+    catch (...)
+    {
+        engine.release();
+    }
     startAtTarget = true;
-    setLatencySamples (0);
-    announceParametersToLv2Host();
+    try
+    {
+        setLatencySamples (0);
+        announceParametersToLv2Host();
+    }
+    catch (...)
+    {
+        // Telling the host is a courtesy; the processor is prepared whatever it throws.
+    }
 }
 
 void VardleProcessor::announceParametersToLv2Host()
@@ -182,6 +209,12 @@ void VardleProcessor::releaseResources() {}
 
 void VardleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (passThrough)
+    {
+        passInputThrough (buffer);
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
     const int numInputs = juce::jmin (getTotalNumInputChannels(), 2);
     const int numSamples = buffer.getNumSamples();
@@ -220,6 +253,11 @@ void VardleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 }
 
 void VardleProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    passInputThrough (buffer);
+}
+
+void VardleProcessor::passInputThrough (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
     const int numInputs = juce::jmin (getMainBusNumInputChannels(), 2);

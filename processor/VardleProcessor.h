@@ -53,12 +53,18 @@ private:
     void updateOutputMeter (float level);
     static float blockLevel (const juce::AudioBuffer<float>& buffer, int numSamples);
     void announceParametersToLv2Host();
+    // What a bypassed block does: the input passed on as it came (a mono input on both outputs), surplus
+    // channels cleared, the meter fed.
+    void passInputThrough (juce::AudioBuffer<float>& buffer);
 
     std::atomic<float>* distanceParam = nullptr;
     StreetEngine engine;
     // Set by prepareToPlay: the first processed block starts at its own distance instead of gliding
     // from the one that was current when the engine was prepared (no audio has been rendered yet).
     bool startAtTarget = false;
+    // Set by prepareToPlay when the rate is outside the supported range or preparing failed: every block
+    // then passes through unprocessed. Before the first prepareToPlay the unprepared engine writes silence.
+    bool passThrough = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VardleProcessor)
 };

@@ -1,5 +1,6 @@
 // After `prepare` the engine never allocates: this file replaces the global allocation functions with
-// counting ones and renders at every supported rate, with the distance moving.
+// counting ones and renders at every supported rate, with the distance moving. It also holds the engine to
+// the memory its rate needs, and to a clean state when an allocation in `prepare` fails.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -18,10 +21,14 @@ namespace
 {
 std::atomic<long> allocations{0};
 std::atomic<long> deallocations{0};
+// Allocations of at least this many bytes fail, as on a machine out of memory.
+std::atomic<std::size_t> failFrom{std::numeric_limits<std::size_t>::max()};
 
 void* allocate (std::size_t size)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
+    if (size >= failFrom.load (std::memory_order_relaxed))
+        throw std::bad_alloc();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -201,4 +208,75 @@ void expectNoAllocation (double rate)
 
 INSTANTIATE_TEST_SUITE_P (Rates, NoAllocationAfterPrepare, ::testing::Values (44100.0, 48000.0, 96000.0),
                           [] (const auto& info) { return std::to_string (static_cast<int> (info.param)); });
+
+// Two seconds of noise through the engine in blocks of 512.
+enginetest::Stereo rendered (StreetEngine& engine)
+{
+    enginetest::ScopedFlushDenormals flush;
+    enginetest::Stereo audio (enginetest::noise (96000, 5), enginetest::noise (96000, 6));
+    enginetest::render (engine, audio, 512);
+    return audio;
+}
+
+bool sameBits (const enginetest::Stereo& a, const enginetest::Stereo& b)
+{
+    return a.size() == b.size() &&
+           std::memcmp (a.left.data(), b.left.data(), a.size() * sizeof (float)) == 0 &&
+           std::memcmp (a.right.data(), b.right.data(), a.size() * sizeof (float)) == 0;
+}
+
+// An engine prepared again at a lower rate holds what that rate needs, as a fresh engine does, and renders
+// the same bits; the same rate again allocates nothing; an unusable rate frees everything.
+TEST (Memory, FollowsTheRateDownAsWellAsUp)
+{
+    auto fresh = enginetest::preparedEngine (48000.0, 20.0);
+    const auto freshHolds = fresh.memoryHeld();
+    const auto expected = rendered (fresh);
+
+    for (const double higher : {96000.0, 768000.0})
+    {
+        SCOPED_TRACE (std::to_string (higher) + " Hz first");
+        auto engine = enginetest::preparedEngine (higher, 20.0);
+        EXPECT_GT (engine.memoryHeld(), freshHolds * (higher == 96000.0 ? 19 : 155) / 10);
+        rendered (engine);
+        engine.prepare (48000.0);
+        EXPECT_EQ (engine.memoryHeld(), freshHolds);
+        EXPECT_TRUE (sameBits (rendered (engine), expected));
+
+        AllocationCounter counter;
+        engine.prepare (48000.0);
+        EXPECT_EQ (counter.allocated(), 0);
+        EXPECT_TRUE (sameBits (rendered (engine), expected));
+    }
+
+    for (const double unusable : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300})
+    {
+        auto engine = enginetest::preparedEngine (768000.0, 20.0);
+        AllocationCounter counter;
+        engine.prepare (unusable);
+        EXPECT_EQ (counter.allocated(), 0) << unusable;
+        EXPECT_EQ (engine.memoryHeld(), sizeof (StreetEngine)) << unusable;
+        EXPECT_EQ (engine.sampleRate, 0.0) << unusable;
+    }
+}
+
+// An allocation that fails in `prepare` (here every one of 100 kB or more: the flutter lines at 96 kHz)
+// passes on to the caller and leaves the engine released, not with some buffers sized for the new rate
+// and some for the old: it writes silence, and the next `prepare` renders as a fresh engine.
+TEST (Memory, AFailedAllocationLeavesTheEngineReleased)
+{
+    auto engine = enginetest::preparedEngine (48000.0, 20.0);
+    rendered (engine);
+    failFrom = 100 * 1024;
+    EXPECT_THROW (engine.prepare (96000.0), std::bad_alloc);
+    failFrom = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ (engine.sampleRate, 0.0);
+    EXPECT_EQ (engine.memoryHeld(), sizeof (StreetEngine));
+    const auto silent = rendered (engine);
+    EXPECT_TRUE (sameBits (silent, enginetest::Stereo (silent.size())));
+
+    engine.prepare (96000.0);
+    auto fresh = enginetest::preparedEngine (96000.0, 20.0);
+    EXPECT_TRUE (sameBits (rendered (engine), rendered (fresh)));
+}
 } // namespace

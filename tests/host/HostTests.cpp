@@ -562,6 +562,38 @@ TEST_P (HostedRender, BypassPassesTheInputThrough)
             ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << channel << ", " << i;
 }
 
+TEST_P (HostedRender, PassesAudioThroughAtAbsurdRatesAndRendersAgainAtAUsualOne)
+{
+    // A host asking for 1 or 5 GHz gets the input back untouched instead of gigabytes allocated or an
+    // exception; prepared again at 48 kHz the same instance renders as a fresh one.
+    const auto input = phrase (48000.0, 8192);
+    pluginhost::RenderOptions options;
+    options.blockSizes = {512, 77, 300};
+    auto fresh = load (48000.0, 512);
+    ASSERT_NE (fresh, nullptr);
+    const auto expected = pluginhost::render (*fresh, input, options);
+    for (const double rate : {1e9, 5e9})
+    {
+        SCOPED_TRACE (rate);
+        auto plugin = load (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        const auto passed = pluginhost::render (*plugin, input, options);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (passed.getSample (channel, i), input.getSample (channel, i))
+                    << channel << ", " << i;
+
+        plugin->releaseResources();
+        plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin->prepareToPlay (48000.0, 512);
+        const auto again = pluginhost::render (*plugin, input, options);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (again.getSample (channel, i), expected.getSample (channel, i))
+                    << channel << ", " << i;
+    }
+}
+
 // What vardle-host writes: a fixed distance from the first sample, whichever file renders it.
 class FixedDistance : public ::testing::Test
 {

@@ -1,103 +1,19 @@
 // The audio path never allocates, locks or makes a system call. Allocations and mutex locks are
-// counted by replacing the global operators and interposing the lock functions in this binary; system
-// calls are proven absent by running the audio path in a child process under strict seccomp, where
-// any system call but read, write and exit kills the process.
+// counted by replacing the global operators and interposing the lock functions in this binary
+// (AllocationHooks.cpp); system calls are proven absent by running the audio path in a child process
+// under strict seccomp, where any system call but read, write and exit kills the process.
+#include "AllocationHooks.h"
 #include "VardleProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
+#include <cmath>
+#include <limits>
 #include <linux/seccomp.h>
-#include <new>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace
-{
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-std::atomic<long> locks{0};
-
-void* countedAllocation (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void countedFree (void* p) noexcept
-{
-    if (p != nullptr && counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1);
-    std::free (p);
-}
-
-template <typename Function> Function nextSymbol (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return countedAllocation (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void operator delete (void* p) noexcept
-{
-    countedFree (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    countedFree (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    countedFree (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    countedFree (p);
-}
-
-// Every lock the framework or our code takes goes through these (the binary's definitions win over
-// the C library's), so a lock on the audio path is counted.
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    static auto real = nextSymbol<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
-    if (counting.load (std::memory_order_relaxed))
-        locks.fetch_add (1);
-    return real (mutex);
-}
-
-extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
-{
-    static auto real = nextSymbol<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
-    if (counting.load (std::memory_order_relaxed))
-        locks.fetch_add (1);
-    return real (mutex);
-}
 
 namespace
 {
@@ -106,11 +22,14 @@ struct Scenario
     const char* name;
     bool mono;
     bool bypassed;
+    // Rates outside the supported range pass the audio through, which must be as clean.
+    double rate = 48000.0;
 };
 
 void PrintTo (const Scenario& s, std::ostream* os)
 {
-    *os << (s.mono ? "mono input" : "stereo input") << (s.bypassed ? ", some blocks bypassed" : "");
+    *os << (s.mono ? "mono input" : "stereo input") << (s.bypassed ? ", some blocks bypassed" : "") << " at "
+        << s.rate << " Hz";
 }
 
 void runStream (VardleProcessor& processor, juce::AudioBuffer<float>& buffer, bool bypassed)
@@ -152,7 +71,7 @@ protected:
             layout.outputBuses.add (juce::AudioChannelSet::stereo());
             ASSERT_TRUE (processor.setBusesLayout (layout));
         }
-        processor.prepareToPlay (48000.0, 512);
+        processor.prepareToPlay (GetParam().rate, 512);
     }
 };
 
@@ -162,29 +81,25 @@ TEST_P (AudioPath, NeitherAllocatesNorLocks)
     prepare (processor);
     juce::AudioBuffer<float> buffer (3, 512);
 
-    allocations = 0;
-    locks = 0;
-    counting = true;
+    hooks::startCounting();
     runStream (processor, buffer, GetParam().bypassed);
-    counting = false;
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    const auto counts = hooks::stopCounting();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
 }
 
 TEST_P (AudioPath, CountersSeeWhatTheyShouldOutsideTheAudioPath)
 {
     // The counters themselves work: building a processor allocates and the parameter tree locks.
-    allocations = 0;
-    locks = 0;
-    counting = true;
+    hooks::startCounting();
     {
         VardleProcessor processor;
         processor.prepareToPlay (48000.0, 512);
         processor.apvts.copyState();
     }
-    counting = false;
-    EXPECT_GT (allocations.load(), 0);
-    EXPECT_GT (locks.load(), 0);
+    const auto counts = hooks::stopCounting();
+    EXPECT_GT (counts.allocations, 0);
+    EXPECT_GT (counts.locks, 0);
 }
 
 // Runs `work` in a child process under strict seccomp. Returns "unavailable" when the kernel offers
@@ -247,6 +162,8 @@ TEST_P (AudioPath, MakesNoSystemCall)
 INSTANTIATE_TEST_SUITE_P (Streams, AudioPath,
                           ::testing::Values (Scenario{"Stereo", false, false}, Scenario{"Mono", true, false},
                                              Scenario{"StereoBypassed", false, true},
-                                             Scenario{"MonoBypassed", true, true}),
+                                             Scenario{"MonoBypassed", true, true},
+                                             Scenario{"StereoAt1GHz", false, false, 1e9},
+                                             Scenario{"MonoAtNaN", true, false, std::nan ("")}),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
