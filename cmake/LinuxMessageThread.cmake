@@ -153,7 +153,8 @@ function(vardle_mend_linux_message_thread shared_code_target)
 
     add_custom_command(OUTPUT "${header}" "${wrapper}"
         COMMAND ${CMAKE_COMMAND} "-DMODULES=${modules}" "-DOUT=${out}" -P "${script}"
-        DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/cmake/FrameworkMend.cmake" "${client}/utility/juce_LinuxMessageThread.h" "${client}/VST3/juce_VST3_Wrapper.cpp"
+        DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/cmake/FrameworkMend.cmake"
+                "${client}/utility/juce_LinuxMessageThread.h" "${client}/VST3/juce_VST3_Wrapper.cpp"
         COMMENT "Mending the framework's Linux plug-in message thread"
         VERBATIM)
 

@@ -42,8 +42,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
 
     string(PREPEND client
-        "// Copied at build time by Vardle's cmake/Lv2Entry.cmake: the framework's LV2 client with its entry\n"
-        "// point renamed frameworkLv2Descriptor; the file's lv2_descriptor is plugin/Lv2Entry.cpp.\n")
+        "// Copied at build time by Vardle's cmake/Lv2Entry.cmake: the framework's LV2 client with its\n"
+        "// entry point renamed frameworkLv2Descriptor; the file's lv2_descriptor is plugin/Lv2Entry.cpp.\n")
     file(WRITE "${OUT}/${client_file}" "${client}")
     return()
 endif()
@@ -60,7 +60,8 @@ function(vardle_wrap_lv2_entry shared_code_target)
 
     add_custom_command(OUTPUT "${copy}"
         COMMAND ${CMAKE_COMMAND} "-DMODULES=${modules}" "-DOUT=${out}" -P "${script}"
-        DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/cmake/FrameworkMend.cmake" "${client}/LV2/juce_LV2_Client.cpp"
+        DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/cmake/FrameworkMend.cmake"
+                "${client}/LV2/juce_LV2_Client.cpp"
         COMMENT "Renaming the framework's LV2 entry point"
         VERBATIM)
 
