@@ -33,18 +33,7 @@
 #   cmake -DMODULES=<JUCE modules folder> -DOUT=<folder> -P cmake/LinuxMessageThread.cmake
 
 if(CMAKE_SCRIPT_MODE_FILE)
-    # Replaces `old` by `new` in the variable `var`; `old` must occur exactly once.
-    function(vardle_mend var file old new)
-        string(FIND "${${var}}" "${old}" first)
-        string(FIND "${${var}}" "${old}" last REVERSE)
-        if(first EQUAL -1 OR NOT first EQUAL last)
-            message(FATAL_ERROR "LinuxMessageThread.cmake: the framework's ${file} has changed: "
-                                "expected this text exactly once and did not find it so:\n${old}\n"
-                                "Check the mended message thread against the new framework.")
-        endif()
-        string(REPLACE "${old}" "${new}" mended "${${var}}")
-        set(${var} "${mended}" PARENT_SCOPE)
-    endfunction()
+    include(${CMAKE_CURRENT_LIST_DIR}/FrameworkMend.cmake)
 
     set(header_file juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
     set(wrapper_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
@@ -149,6 +138,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 # Included from cmake/Plugin.cmake: the Linux plug-in files compile the mended thread.
+include(${CMAKE_CURRENT_LIST_DIR}/FrameworkMend.cmake)
 function(vardle_mend_linux_message_thread shared_code_target)
     if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
         return()
@@ -163,19 +153,14 @@ function(vardle_mend_linux_message_thread shared_code_target)
 
     add_custom_command(OUTPUT "${header}" "${wrapper}"
         COMMAND ${CMAKE_COMMAND} "-DMODULES=${modules}" "-DOUT=${out}" -P "${script}"
-        DEPENDS "${script}" "${client}/utility/juce_LinuxMessageThread.h" "${client}/VST3/juce_VST3_Wrapper.cpp"
+        DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/cmake/FrameworkMend.cmake"
+                "${client}/utility/juce_LinuxMessageThread.h" "${client}/VST3/juce_VST3_Wrapper.cpp"
         COMMENT "Mending the framework's Linux plug-in message thread"
         VERBATIM)
 
     # The framework's VST3 translation unit only includes its wrapper: compile the copy instead.
     set(framework_vst3 "${client}/juce_audio_plugin_client_VST3.cpp")
-    file(READ "${framework_vst3}" framework_vst3_text)
-    string(REGEX REPLACE "/\\*.*\\*/" "" framework_vst3_code "${framework_vst3_text}")
-    string(STRIP "${framework_vst3_code}" framework_vst3_code)
-    if(NOT framework_vst3_code STREQUAL "#include \"VST3/juce_VST3_Wrapper.cpp\"")
-        message(FATAL_ERROR "LinuxMessageThread.cmake: ${framework_vst3} does more than include its "
-                            "wrapper now; check the mended message thread against the new framework.")
-    endif()
+    vardle_expect_include_only("${framework_vst3}" "VST3/juce_VST3_Wrapper.cpp")
     set_source_files_properties("${framework_vst3}" PROPERTIES HEADER_FILE_ONLY ON)
 
     foreach(format VST3 LV2)

@@ -6,8 +6,12 @@
 #
 # - A parameter's range and default are written as integers ("lv2:default 16"), which LV2 checkers
 #   reject for a float parameter: written as decimals.
+# - The plug-in's class: a lv2:SimulatorPlugin (it places the sound in a street), which hosts show
+#   as its category. Without one, hosts built on lilv show doap:Project below as the class once the
+#   LV2 vocabularies are installed ("Project", or "Prijekt" from the German label); lilv prefers
+#   the lv2: class over the doap: one.
 # - The maker's details (doap:maintainer, doap:release) are only defined for a doap:Project: the
-#   plug-in is declared one as well (hosts still class it by lv2:Plugin).
+#   plug-in is declared one as well.
 # - With no e-mail address the maker's mailbox is written as <>, which names the description file
 #   itself: left out.
 # - The framework's preset stores its program number under the plug-in's "Program" key, which no
@@ -22,7 +26,7 @@ endif()
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 string(REGEX REPLACE "(lv2:(default|minimum|maximum) -?[0-9]+)( [;.]\n)" "\\1.0\\3" dsp "${dsp}")
-string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , doap:Project ;\n" dsp "${dsp}")
+string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , lv2:SimulatorPlugin , doap:Project ;\n" dsp "${dsp}")
 string(REPLACE "\t\tfoaf:mbox <> ;\n" "" dsp "${dsp}")
 if(NOT dsp MATCHES "plug:Program\n")
     string(APPEND dsp "\nplug:Program\n\ta rdf:Property ;\n\trdfs:label \"Program\" .\n")

@@ -69,3 +69,8 @@ endif()
 # every millisecond in an idle host (see the script).
 include(${PROJECT_SOURCE_DIR}/cmake/LinuxMessageThread.cmake)
 vardle_mend_linux_message_thread(Vardle)
+
+# The LV2 file's entry point is ours, around the framework's, so that hosts which size their integer
+# options 8 bytes get an instance too (see the script). Linux and Windows alike.
+include(${PROJECT_SOURCE_DIR}/cmake/Lv2Entry.cmake)
+vardle_wrap_lv2_entry(Vardle)

@@ -30,6 +30,35 @@ echo "$ttl" | grep -q 'lv2:default 16.0 ;' && echo "$ttl" | grep -q 'lv2:minimum
     echo "$ttl" | grep -q 'lv2:maximum 80.0 \.' || fail "the distance's range is not written as decimals"
 ! echo "$ttl" | grep -q 'foaf:mbox <>' || fail "an empty mailbox names the description file"
 
+# The class hosts built on lilv show (as lv2info prints it), read with the LV2 vocabularies
+# installed (Debian's lv2-dev puts them in /usr/lib/lv2): the plug-in is a lv2:SimulatorPlugin, and
+# its doap:Project type (which the vocabularies label "Project" and, in German, "Prijekt") is
+# not taken for its class. The vocabularies are the bundles there without a binary.
+echo "$ttl" | grep -q 'a lv2:Plugin , lv2:SimulatorPlugin , doap:Project ;' ||
+    fail "the plug-in's types changed"
+vocabularies=""
+for dir in /usr/lib/lv2 /usr/local/lib/lv2; do
+    if [ -f "$dir/schemas.lv2/doap.ttl" ] && [ -f "$dir/core.lv2/lv2core.ttl" ]; then
+        vocabularies="$dir"
+        break
+    fi
+done
+if [ -n "$vocabularies" ]; then
+    mkdir -p "$scratch/with-vocabularies"
+    ln -s "$bundle" "$scratch/with-vocabularies/Vardle.lv2"
+    for vocabulary in "$vocabularies"/*.lv2; do
+        ls "$vocabulary" | grep -qE '\.(so|dll)$' || ln -s "$vocabulary" "$scratch/with-vocabularies/"
+    done
+    class="$(LV2_PATH="$scratch/with-vocabularies" lv2info "$uri" |
+        sed -n 's/^[[:space:]]*Class:[[:space:]]*//p' | head -n 1)"
+    [ "$class" = "Simulator Plugin" ] ||
+        fail "with the LV2 vocabularies in $vocabularies, lilv shows the class as '$class'," \
+             "not 'Simulator Plugin'"
+    echo "class with the LV2 vocabularies installed: $class"
+else
+    echo "the LV2 vocabularies (Debian package lv2-dev) are not installed: the class check is skipped"
+fi
+
 # lv2_validate (sord_validate against the installed LV2 vocabularies). The build mends what the
 # framework's generator writes wrongly where that is safe (cmake/Lv2Description.cmake); what stays
 # is the UI's noUserResize listed among its extension data, which the framework's UI really answers.
