@@ -14,9 +14,9 @@ namespace orv
     the pointer's grab and the button goes up in another client. Here a drag also ends:
     - when the owner calls endDrag(), which it does before it destroys the attachment;
     - at once when the slider itself is hidden or taken out of the window it was pressed in;
-    - at the next check (a few times a second, only while a drag is open) when it is no longer
-      showing for any other reason (an ancestor hidden, the window gone or minimised), or when the
-      window system has reported the button up at two checks running although no release came.
+    - at the next check (ten times a second, only while a drag is open) when it is no longer
+      showing for any other reason (an ancestor hidden, the window gone or minimised), or, on X11,
+      when the window system has reported the button up at two checks running and no release came.
     A drag that ended so moves nothing more; its later release does nothing. Every other drag goes
     exactly as the framework's slider has it. */
 class DragSlider : public juce::Slider, private juce::Timer

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 using namespace vardle::test;
 
@@ -147,29 +148,38 @@ TEST_P (DragEnding, EveryBeginGetsOneEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    PullTab, DragEnding,
-    ::testing::Values (
-        Ending{"released", [] (DragEnding& t) { t.release(); }, true, 0},
-        Ending{"editor deleted", [] (DragEnding& t) { t.rig.editor.reset(); }, true, 0},
-        Ending{"editor taken out of its window",
-               [] (DragEnding& t) { t.window->removeChildComponent (&t.editor); }, true, 0},
-        Ending{"pull tab hidden", [] (DragEnding& t) { t.tab().setVisible (false); }, true, 0},
-        Ending{"editor hidden", [] (DragEnding& t) { t.editor.setVisible (false); }, true, checksRun},
-        Ending{"window taken off the desktop", [] (DragEnding& t) { t.window->removeFromDesktop(); }, true,
-               checksRun},
-        // The window lost the pointer's grab and the button went up elsewhere: the framework on X11
-        // hears no release, the window system knows the button is up.
-        Ending{"button released unheard", [] (DragEnding& t) { t.held = {}; }, true, checksRun},
+namespace
+{
+std::vector<Ending> endings()
+{
+    std::vector<Ending> all{
+        {"released", [] (DragEnding& t) { t.release(); }, true, 0},
+        {"editor deleted", [] (DragEnding& t) { t.rig.editor.reset(); }, true, 0},
+        {"editor taken out of its window", [] (DragEnding& t) { t.window->removeChildComponent (&t.editor); },
+         true, 0},
+        {"pull tab hidden", [] (DragEnding& t) { t.tab().setVisible (false); }, true, 0},
+        {"editor hidden", [] (DragEnding& t) { t.editor.setVisible (false); }, true, checksRun},
+        {"window taken off the desktop", [] (DragEnding& t) { t.window->removeFromDesktop(); }, true,
+         checksRun},
         // The framework ends the first drag before it begins the next.
-        Ending{"pressed again", [] (DragEnding& t) { t.pressAndDrag (10.0f); }, false, 0},
+        {"pressed again", [] (DragEnding& t) { t.pressAndDrag (10.0f); }, false, 0},
         // A host's automation moves the distance: the user's gesture goes on.
-        Ending{"host moves the distance", [] (DragEnding& t) { t.rig.setMetres (40.0f); }, false, 0},
-        Ending{"arrow key",
-               [] (DragEnding& t) { t.tab().keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, false, 0},
+        {"host moves the distance", [] (DragEnding& t) { t.rig.setMetres (40.0f); }, false, 0},
+        {"arrow key", [] (DragEnding& t) { t.tab().keyPressed (juce::KeyPress (juce::KeyPress::upKey)); },
+         false, 0},
         // Still held and still showing after two of the tab's checks: the drag goes on.
-        Ending{"held a while", [] (DragEnding&) {}, false, checksRun}),
-    endingName);
+        {"held a while", [] (DragEnding&) {}, false, checksRun},
+    };
+#if JUCE_LINUX
+    // The window lost the pointer's grab and the button went up elsewhere: the framework on X11
+    // hears no release, the window system knows the button is up.
+    all.push_back ({"button released unheard", [] (DragEnding& t) { t.held = {}; }, true, checksRun});
+#endif
+    return all;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (PullTab, DragEnding, ::testing::ValuesIn (endings()), endingName);
 
 TEST (FallbackKnobDrag, EndsForTheHostWhenTheEditorIsDeletedMidDrag)
 {
