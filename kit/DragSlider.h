@@ -29,9 +29,6 @@ public:
         nothing when none is in progress. */
     void endDrag();
 
-    /** True from a press that started a drag until the drag ends, however it ends. */
-    bool isMouseDragOpen() const noexcept { return dragOpen; }
-
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -46,6 +43,7 @@ private:
     void endIfUnseen();
     void closeDrag();
 
+    // From a press that started a drag until the drag ends, however it ends.
     bool dragOpen = false;
     // Only a drag pressed on a showing slider is watched: one driven by hand off the screen is not.
     bool watched = false;
