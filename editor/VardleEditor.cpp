@@ -121,6 +121,8 @@ VardleEditor::~VardleEditor()
 {
     // No tick may run against a half-destroyed editor.
     anim.stopTimer();
+    // A drag still held ends while the attachment can still tell the host.
+    pullTab.endDrag();
     pullTab.setLookAndFeel (nullptr);
 }
 
@@ -188,12 +190,12 @@ juce::MouseEvent VardleEditor::PullTab::mirroredEvent (const juce::MouseEvent& e
 
 void VardleEditor::PullTab::mouseDown (const juce::MouseEvent& e)
 {
-    juce::Slider::mouseDown (mirroredEvent (e));
+    orv::DragSlider::mouseDown (mirroredEvent (e));
 }
 
 void VardleEditor::PullTab::mouseDrag (const juce::MouseEvent& e)
 {
-    juce::Slider::mouseDrag (mirroredEvent (e));
+    orv::DragSlider::mouseDrag (mirroredEvent (e));
 }
 
 //==============================================================================

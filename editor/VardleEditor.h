@@ -5,6 +5,7 @@
 // window falls back to a plain knob.
 
 #include "DevReadout.h"
+#include "DragSlider.h"
 #include "EditorBase.h"
 #include "Knob.h"
 #include "VBlankFallback.h"
@@ -31,7 +32,7 @@ public:
 
     /** The invisible vertical slider over the paper tab. Its y axis is mirrored, so pulling the tab
         down towards the viewer raises the distance like pulling a slider up would. */
-    class PullTab : public juce::Slider
+    class PullTab : public orv::DragSlider
     {
     public:
         void mouseDown (const juce::MouseEvent& e) override;

@@ -132,6 +132,8 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
 Knob::~Knob()
 {
+    // A drag still held ends while the attachment can still tell the host.
+    slider.endDrag();
     slider.removeMouseListener (this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArtSet.h"
+#include "DragSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,7 +73,7 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
-    juce::Slider slider;
+    DragSlider slider;
 
     const juce::Label& getLabel() const noexcept { return label; }
     const ValueWindow& getValueWindow() const noexcept { return valueWindow; }

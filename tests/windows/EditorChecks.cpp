@@ -171,6 +171,7 @@ public:
             sizes (*editor);
             drags (*editor, *distance, log);
             close (editor);
+            closeWhileHeld (*distance, log);
         }
         instance.removeListener (&log);
     }
@@ -389,8 +390,9 @@ private:
         return shot;
     }
 
-    // Presses at the pull tab's centre, moves the pointer down by `pixels` in steps, releases.
-    bool drag (juce::AudioProcessorEditor& editor, int pixels)
+    // Presses at the pull tab's centre and moves the pointer down by `pixels` in `steps` steps,
+    // leaving the button held.
+    bool pressAndMove (juce::AudioProcessorEditor& editor, int pixels, int steps)
     {
         auto* peer = editor.getPeer();
         if (peer == nullptr)
@@ -403,13 +405,19 @@ private:
         settle (150);
         ok = ok && desktop::pressLeftButton();
         settle (150);
-        const int steps = 10;
         for (int i = 1; ok && i <= steps; ++i)
         {
             ok = desktop::movePointer (physical (start + juce::Point<int> (0, pixels * i / steps)));
             settle (60);
         }
         settle (200);
+        return ok;
+    }
+
+    // Presses at the pull tab's centre, moves the pointer down by `pixels` in steps, releases.
+    bool drag (juce::AudioProcessorEditor& editor, int pixels)
+    {
+        bool ok = pressAndMove (editor, pixels, 10);
         ok = desktop::releaseLeftButton() && ok;
         settle (300);
         return ok;
@@ -489,6 +497,64 @@ private:
         editor.reset();
         settle (200);
         report.expect (instance.getActiveEditor() == nullptr, "the editor closed");
+    }
+
+    // A host may close the editor while the user still holds the pull tab (a key closes the
+    // window, the track goes): the gesture the drag began must end all the same, once, or a host
+    // in touch or latch automation keeps holding the distance.
+    void closeWhileHeld (juce::AudioProcessorParameter& distance, ParameterLog& log)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (!report.expect (editor != nullptr, "the editor opens again"))
+            return;
+        show (*editor);
+        distance.setValueNotifyingHost (valueFor (8.0));
+        settle (500);
+        log.take();
+
+        const auto what = juce::String ("the pull tab held down 60 pixels while the editor closes");
+        const bool held = pressAndMove (*editor, 60, 4);
+        report.expect (held, what + ": the press and moves were sent through the window system");
+        const auto beforeClose = count (log.take());
+        close (editor);
+        const auto atClose = count (log.take());
+        const bool released = desktop::releaseLeftButton();
+        settle (300);
+        const auto afterRelease = count (log.take());
+        report.expect (released, what + ": the button was released after the close");
+
+        const auto begins = beforeClose.begins + atClose.begins + afterRelease.begins;
+        const auto ends = beforeClose.ends + atClose.ends + afterRelease.ends;
+        if (settings.isLv2)
+        {
+            report.expect (begins == 0 && ends == 0 && beforeClose.changes > 0,
+                           what + ": the LV2 host saw " + juce::String (beforeClose.changes) +
+                               " value changes and no gesture");
+            return;
+        }
+        report.expect (beforeClose.begins == 1 && beforeClose.ends == 0 && beforeClose.changes > 0,
+                       what + ": one gesture was open when the editor closed (" +
+                           juce::String (beforeClose.begins) + " begin, " + juce::String (beforeClose.ends) +
+                           " end, " + juce::String (beforeClose.changes) + " value changes)");
+        report.expect (begins == ends && atClose.ends == 1 && afterRelease.begins + afterRelease.ends == 0,
+                       what + ": the host saw as many gesture ends as begins (" + juce::String (begins) +
+                           " begin, " + juce::String (atClose.ends) + " end as the editor closed, " +
+                           juce::String (afterRelease.ends) + " after the release)");
+    }
+
+    struct Counts
+    {
+        int begins = 0, ends = 0, changes = 0;
+    };
+
+    static Counts count (const std::vector<ParameterLog::Kind>& events)
+    {
+        Counts c;
+        for (const auto kind : events)
+            ++(kind == ParameterLog::Kind::begin ? c.begins
+               : kind == ParameterLog::Kind::end ? c.ends
+                                                 : c.changes);
+        return c;
     }
 
     juce::AudioPluginInstance& instance;
