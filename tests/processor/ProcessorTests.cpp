@@ -1,5 +1,6 @@
 // The processor's answers to a host: identity, layouts, the channel guard, bypass, the output meter
 // and the distance that reaches the engine.
+#include "BufferChecks.h"
 #include "TestNames.h"
 #include "VardleProcessor.h"
 
@@ -24,15 +25,6 @@ bool allZero (const juce::AudioBuffer<float>& buffer, int channel)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         if (buffer.getSample (channel, i) != 0.0f)
             return false;
-    return true;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (channel, i)))
-                return false;
     return true;
 }
 

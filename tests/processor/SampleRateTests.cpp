@@ -2,6 +2,7 @@
 // other (NaN, 0, negative, tiny, 1 GHz, 1e300), prepares at once without allocating for it, never throws
 // into the host and passes its input through as when bypassed; so it does when preparing runs out of memory.
 #include "AllocationHooks.h"
+#include "BufferChecks.h"
 #include "TestNames.h"
 #include "VardleProcessor.h"
 
@@ -38,15 +39,6 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
         if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
                          sizeof (float) * (size_t)a.getNumSamples()) != 0)
             return false;
-    return true;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (channel, i)))
-                return false;
     return true;
 }
 
