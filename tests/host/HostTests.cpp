@@ -3,6 +3,7 @@
 // with the distance automated. The audio must equal, sample for sample, the street engine driven
 // directly with the same input and the same distances.
 #include "PluginHost.h"
+#include "StateBlocks.h"
 #include "StreetEngine.h"
 
 #include <gtest/gtest.h>
@@ -299,14 +300,7 @@ TEST_P (Hosted, StateOfOneInstanceRestoresAnother)
 // template is a state that a hosted instance gave, so the crafted one differs only in the block.
 juce::MemoryBlock hostedStateHolding (const juce::String& xmlText, bool vst3, const juce::MemoryBlock& hosted)
 {
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int)xmlText.getNumBytesAsUTF8());
-        out << xmlText;
-        out.writeByte (0);
-    }
+    const auto block = stateblocks::blockFromXmlText (xmlText);
     juce::MemoryBlock result;
     if (vst3)
     {

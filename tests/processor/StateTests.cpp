@@ -1,5 +1,6 @@
 // The saved state: the framework's XML block with the "STATE" tree. It must restore what was saved,
 // give the same bytes when saved again (in any locale), and survive any bytes a host hands back.
+#include "StateBlocks.h"
 #include "VardleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,8 @@ juce::MemoryBlock saved (VardleProcessor& processor)
     return block;
 }
 
-juce::MemoryBlock blockFromXmlText (const juce::String& xmlText)
-{
-    // The framework's layout: "VC2!", a 32-bit little-endian length, the text, a zero byte.
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int)xmlText.getNumBytesAsUTF8());
-    out << xmlText;
-    out.writeByte (0);
-    return block;
-}
+using stateblocks::blockFromXmlText;
+using stateblocks::xmlTextOf;
 
 TEST (State, LayoutIsTheFrameworksXmlBlock)
 {
@@ -87,8 +79,7 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
     VardleProcessor source;
     setDistance (source, 50.0f);
     const auto good = saved (source);
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int)good.getSize() - 9);
+    const auto text = xmlTextOf (good);
 
     {
         VardleProcessor target;
@@ -250,8 +241,7 @@ TEST (State, ABlockCutShortIsRefusedAndAWholeOneIsNot)
     VardleProcessor source;
     setDistance (source, 50.0f);
     const auto good = saved (source);
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int)good.getSize() - 9);
+    const auto text = xmlTextOf (good);
     ASSERT_TRUE (text.trimEnd().endsWith ("</STATE>")) << text;
 
     struct Case
@@ -446,10 +436,7 @@ TEST_F (CommaDecimalLocale, StateRoundTripGivesTheSameBytes)
         VardleProcessor first;
         setDistance (first, metres);
         const auto block = saved (first);
-        EXPECT_EQ (
-            juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int)block.getSize() - 9)
-                .contains (","),
-            false);
+        EXPECT_EQ (xmlTextOf (block).contains (","), false);
 
         VardleProcessor second;
         second.setStateInformation (block.getData(), (int)block.getSize());
