@@ -51,11 +51,6 @@ juce::String withDecimalPoint (const juce::String& number)
 // they take one pass over it, so a large block costs no more than the framework's own parse.
 constexpr int maximumStateElements = 64;
 
-bool isWhitespace (juce::juce_wchar c)
-{
-    return juce::CharacterFunctions::isWhitespace (c);
-}
-
 bool isStateTextWeCanRead (const char* utf8, int numBytes)
 {
     if (!juce::CharPointer_UTF8::isValidString (utf8, numBytes))
@@ -119,7 +114,7 @@ bool isStateTextWeCanRead (const char* utf8, int numBytes)
     // as a whole empty element, and one that stops inside its closing tag as complete. The text must
     // end with the root's closing tag, or be a single element that closes itself.
     auto last = size;
-    while (last > 0 && isWhitespace (text[last - 1]))
+    while (last > 0 && juce::CharacterFunctions::isWhitespace (text[last - 1]))
         --last;
     if (last == 0 || lastMarkup >= last || text[last - 1] != '>')
         return false;
