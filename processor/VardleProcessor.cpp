@@ -122,6 +122,24 @@ bool isStateTextWeCanRead (const char* utf8, int numBytes)
 }
 
 // Channels from the third on carry nothing: the plug-in's output is stereo.
+// Whether a saved tree gives the distance a value. The framework resets a parameter that the tree does
+// not name, or names without a value, to its default; such a tree (an empty "STATE" made by hand, say)
+// is ignored instead, like any other state that is not ours.
+bool givesTheDistance (const juce::ValueTree& tree)
+{
+    bool named = false;
+    for (const auto& child : tree)
+    {
+        // The framework takes each child that carries the parameter's id, in order.
+        if (child.getProperty ("id").toString() != distance::id)
+            continue;
+        if (!child.hasProperty ("value"))
+            return false;
+        named = true;
+    }
+    return named;
+}
+
 void clearSurplusChannels (juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
@@ -369,7 +387,10 @@ void VardleProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (!givesTheDistance (tree))
+        return;
+    apvts.replaceState (tree);
     announceParametersToLv2Host();
 }
 

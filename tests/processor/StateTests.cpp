@@ -146,6 +146,36 @@ TEST (State, AcceptsOnlyAStateRootIgnoringCase)
     }
 }
 
+TEST (State, AStateThatGivesNoDistanceIsIgnored)
+{
+    // The framework would set a parameter that the tree leaves out, or names without a value, to its
+    // default: these trees would move the distance to 16 m.
+    const std::vector<RefusedCase> refused{
+        {"empty root", blockFromXmlText ("<STATE/>")},
+        {"empty root, lower case", blockFromXmlText ("<state/>")},
+        {"empty root with a declaration", blockFromXmlText ("<?xml version=\"1.0\"?><STATE></STATE>")},
+        {"only another parameter", blockFromXmlText ("<STATE><PARAM id=\"other\" value=\"50\"/></STATE>")},
+        {"the distance without a value", blockFromXmlText ("<STATE><PARAM id=\"distance\"/></STATE>")},
+        {"a later distance without a value",
+         blockFromXmlText ("<STATE><PARAM id=\"distance\" value=\"50\"/><PARAM id=\"distance\"/></STATE>")},
+    };
+    for (const auto& c : refused)
+    {
+        VardleProcessor target;
+        setDistance (target, 30.0f);
+        target.setStateInformation (c.block.getData(), (int)c.block.getSize());
+        EXPECT_NEAR (rawDistance (target), 30.0f, 1e-4f) << c.name;
+    }
+
+    // What else a tree holds beside the distance does not matter.
+    VardleProcessor target;
+    setDistance (target, 30.0f);
+    const auto block =
+        blockFromXmlText ("<STATE mark=\"1\"><OTHER/><PARAM id=\"distance\" value=\"50\"/></STATE>");
+    target.setStateInformation (block.getData(), (int)block.getSize());
+    EXPECT_NEAR (rawDistance (target), 50.0f, 1e-4f);
+}
+
 TEST (State, AcceptsTheNamedAndNumericEntitiesItCouldHaveWritten)
 {
     VardleProcessor target;
@@ -262,12 +292,13 @@ TEST (State, ABlockCutShortIsRefusedAndAWholeOneIsNot)
         {text.upToLastOccurrenceOf ("</STATE>", false, false) + "</STATE ", 30.0f},
         {"<STATE><PARAM id=\"distance\" value=\"50\"/>", 30.0f},
         {"<STATE><PARAM id=\"distance\" value=\"50\"", 30.0f},
-        // Whole: as saved, with white space after it, in lower case, and a root that closes itself.
+        // Whole: as saved, with white space after it, in lower case. A root that closes itself is
+        // whole too, but gives no distance, so the distance stays.
         {text, 50.0f},
         {text + "\r\n  \n", 50.0f},
         {text.replace ("STATE", "state"), 50.0f},
         {"<STATE><PARAM id=\"distance\" value=\"50\"/></STATE >", 50.0f},
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE/>", 16.0f},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE/>", 30.0f},
     };
     for (const auto& c : cases)
     {
