@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -411,7 +412,7 @@ TEST_P (HostedRender, EqualsTheEngineDrivenDirectlyAtEveryRate)
         options.blockSizes = sizes;
         options.changes = changes;
 
-        // The reference: the engine, prepared the same way, given the same distance before each block.
+        // The reference: the engine, prepared the same way, given each change's distance from its sample.
         // The distance each change gives is the one the host's parameter value stands for.
         std::vector<float> metresAfterChange;
         for (const auto& change : changes)
@@ -430,11 +431,19 @@ TEST_P (HostedRender, EqualsTheEngineDrivenDirectlyAtEveryRate)
         {
             const int length = juce::jmin (sizes[nextSize], total - start);
             nextSize = (nextSize + 1) % sizes.size();
-            while (nextChange < changes.size() && changes[nextChange].sample <= start)
-                target = metresAfterChange[nextChange++];
-            float* channels[] = {reference.getWritePointer (0, start), reference.getWritePointer (1, start)};
-            engine.targetDistance = juce::jlimit (8.0, 80.0, (double)target);
-            engine.process (channels, 2, length);
+            // Each change from its own sample on: a block that holds one runs in two parts.
+            for (int part = start, end = start + length; part < end;)
+            {
+                while (nextChange < changes.size() && changes[nextChange].sample <= part)
+                    target = metresAfterChange[nextChange++];
+                const int partEnd =
+                    nextChange < changes.size() ? juce::jmin (end, (int)changes[nextChange].sample) : end;
+                float* channels[] = {reference.getWritePointer (0, part),
+                                     reference.getWritePointer (1, part)};
+                engine.targetDistance = juce::jlimit (8.0, 80.0, (double)target);
+                engine.process (channels, 2, partEnd - part);
+                part = partEnd;
+            }
             start += length;
         }
 
@@ -462,6 +471,79 @@ TEST_P (HostedRender, EqualsTheEngineDrivenDirectlyAtEveryRate)
         EXPECT_GT (largest, 1e-3f);
         for (int i = 0; i < changes.front().sample; ++i)
             ASSERT_EQ (hosted.getSample (0, i), atDefault.getSample (0, i)) << i;
+    }
+}
+
+// The block sizes of blocks of `size` over `total` samples, cut also at each of `samples`.
+std::vector<int> blocksCutAt (int total, int size, const std::vector<pluginhost::ParameterChange>& samples)
+{
+    std::vector<int> cuts;
+    for (int start = 0; start < total; start += size)
+        cuts.push_back (start);
+    for (const auto& change : samples)
+        cuts.push_back ((int)change.sample);
+    cuts.push_back (total);
+    std::sort (cuts.begin(), cuts.end());
+    cuts.erase (std::unique (cuts.begin(), cuts.end()), cuts.end());
+    std::vector<int> sizes;
+    for (size_t i = 1; i < cuts.size(); ++i)
+        sizes.push_back (cuts[i] - cuts[i - 1]);
+    return sizes;
+}
+
+TEST_P (HostedRender, AChangeInsideABlockRendersAsIfABlockStartedThere)
+{
+    // Blocks of 512 over 4800 samples: changes inside a block, inside the last one (no block starts
+    // after 4608), several inside one block (two at one sample), and on block starts. Each render
+    // equals, bit for bit, the render whose blocks are cut by hand at every change's sample, so that
+    // each falls on a block's start; it equals the render without changes up to the first change and
+    // differs from there on.
+    struct Case
+    {
+        const char* name;
+        std::vector<pluginhost::ParameterChange> changes;
+    };
+    const Case cases[] = {
+        {"inside a block", {{700, "80"}}},
+        {"inside the last block", {{4700, "80"}}},
+        {"several inside one block", {{2100, "8"}, {2200, "80"}, {2200, "12.5"}, {2500, "40"}}},
+        {"on block starts", {{1024, "80"}, {4608, "8"}}},
+    };
+    const int total = 4800;
+    const auto input = phrase (48000.0, total);
+    const auto renderWith =
+        [&] (const std::vector<int>& sizes, const std::vector<pluginhost::ParameterChange>& changes)
+    {
+        auto plugin = load (48000.0, 512);
+        pluginhost::RenderOptions options;
+        options.blockSizes = sizes;
+        options.changes = changes;
+        return plugin == nullptr ? juce::AudioBuffer<float>() : pluginhost::render (*plugin, input, options);
+    };
+    const auto unchanged = renderWith ({512}, {});
+    ASSERT_EQ (unchanged.getNumSamples(), total);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto rendered = renderWith ({512}, c.changes);
+        const auto cutByHand = renderWith (blocksCutAt (total, 512, c.changes), c.changes);
+        ASSERT_EQ (rendered.getNumSamples(), total);
+        ASSERT_EQ (cutByHand.getNumSamples(), total);
+        const int first = (int)c.changes.front().sample;
+        bool differs = false;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < total; ++i)
+            {
+                ASSERT_EQ (rendered.getSample (channel, i), cutByHand.getSample (channel, i))
+                    << "channel " << channel << ", sample " << i;
+                if (i < first)
+                    ASSERT_EQ (rendered.getSample (channel, i), unchanged.getSample (channel, i))
+                        << "channel " << channel << ", sample " << i;
+                else
+                    differs = differs || rendered.getSample (channel, i) != unchanged.getSample (channel, i);
+            }
+        EXPECT_TRUE (differs);
     }
 }
 

@@ -370,6 +370,69 @@ INSTANTIATE_TEST_SUITE_P (Files, Streamed,
                                              StreamCase{"Lv2Stereo", lv2Bundle, 2}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Each --at change takes effect at its own sample, also inside a block and inside the last one (a
+// 4800-sample file in blocks of 512 has no block start after 4608): the render equals the one without
+// the changes, bit for bit, up to the first change and differs from there on, and it equals the render
+// in blocks of a size that puts every change on a block's start.
+struct AtCase
+{
+    const char* name;
+    std::vector<const char*> at;
+    int alignedBlock; // divides every change's sample
+};
+
+void PrintTo (const AtCase& atCase, std::ostream* out)
+{
+    *out << atCase.name;
+}
+
+class ChangeAt : public VardleHost, public ::testing::WithParamInterface<AtCase>
+{
+};
+
+TEST_P (ChangeAt, TakesEffectAtItsOwnSample)
+{
+    const auto& param = GetParam();
+    write ("in.wav", goodWav());
+    const auto render = [&] (const juce::String& name, int block, bool withChanges)
+    {
+        juce::StringArray args{"--float", "--block", juce::String (block)};
+        for (const auto* change : param.at)
+            if (withChanges)
+                args.addArray ({"--at", change});
+        args.addArray ({vst3Bundle().getFullPathName(), "in.wav", name, "16"});
+        const auto run = runHost (folder, args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return readWav (folder.getChildFile (name + "-16m.wav"));
+    };
+    const auto unchanged = render ("unchanged", 512, false);
+    const auto changed = render ("changed", 512, true);
+    const auto aligned = render ("aligned", param.alignedBlock, true);
+    ASSERT_EQ (unchanged.getNumSamples(), 4800);
+    ASSERT_EQ (changed.getNumSamples(), 4800);
+    ASSERT_EQ (aligned.getNumSamples(), 4800);
+
+    const int first = juce::String (param.at.front()).getIntValue();
+    int firstDifference = -1;
+    for (int i = 0; i < 4800; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            ASSERT_EQ (changed.getSample (channel, i), aligned.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
+            if (firstDifference < 0 && changed.getSample (channel, i) != unchanged.getSample (channel, i))
+                firstDifference = i;
+        }
+    EXPECT_GE (firstDifference, first) << "the first difference";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Renders, ChangeAt,
+    ::testing::Values (AtCase{"InsideABlock", {"700:80"}, 100},
+                       AtCase{"InsideTheLastBlock", {"4700:80"}, 100},
+                       AtCase{"SeveralInsideOneBlock", {"2100:8", "2200:80", "2500:12.5"}, 100},
+                       AtCase{"OnABlockStart", {"4608:80"}, 256}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 // Valid distances name the files as they are written, each as long as the input, and a file that is
 // there already is replaced whole.
 TEST_F (VardleHost, WritesOneFilePerDistanceNamedAsGiven)

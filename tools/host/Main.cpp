@@ -25,8 +25,8 @@ const char* usage =
     "            (24-bit, stereo, as long as the input) for each\n"
     "  options:  --block N (block size, 1 to 65536, default 512), --parameter NAME (default Distance),\n"
     "            --float (32-bit float files, for comparing renders exactly),\n"
-    "            --at SAMPLE:DISTANCE (move to DISTANCE from the block that starts at SAMPLE on;\n"
-    "            repeat for more changes, in order of SAMPLE)\n";
+    "            --at SAMPLE:DISTANCE (move to DISTANCE from SAMPLE on, splitting the block that\n"
+    "            SAMPLE falls inside; repeat for more changes, in order of SAMPLE)\n";
 
 constexpr double lowestRate = 8000.0, highestRate = 768000.0;
 constexpr double nearest = 8.0, furthest = 80.0;

@@ -125,7 +125,8 @@ namespace
 {
 // One render's walk through its blocks, shared by the whole-buffer and the streamed render so both
 // feed the plug-in the same blocks with the same changes: the block sizes in turn, each change applied
-// before the first block that starts at or after its sample, the input copied into a cleared block.
+// at its own sample (a block that holds one strictly inside is run as two parts, split there), the
+// input copied into a cleared block.
 class BlockRun
 {
 public:
@@ -160,6 +161,7 @@ public:
     }
 
     // The length of the block that starts at the next block's start, with `remaining` samples left.
+    // A block that `process` splits at a change is still one block of the cycle of sizes.
     int nextLength (juce::int64 remaining)
     {
         const int wanted = options.blockSizes.empty() ? 512 : options.blockSizes[nextSize];
@@ -168,14 +170,33 @@ public:
     }
 
     // Runs the block of `length` samples that starts at sample `start` of the render, taking its input
-    // from `input` at `inputOffset` and putting its output into `output` at `outputOffset`.
+    // from `input` at `inputOffset` and putting its output into `output` at `outputOffset`. Changes due
+    // by a part's start are applied before it, and a part ends where the next change falls, so a block
+    // with no change strictly inside it is run whole, exactly as one with no change at all.
     void process (juce::int64 start, int length, const juce::AudioBuffer<float>& input, int inputOffset,
                   juce::AudioBuffer<float>& output, int outputOffset)
     {
-        while (parameter != nullptr && nextChange < options.changes.size() &&
-               options.changes[nextChange].sample <= start)
-            setParameterFromText (*parameter, options.changes[nextChange++].text);
+        const auto end = start + length;
+        for (auto partStart = start; partStart < end;)
+        {
+            while (parameter != nullptr && nextChange < options.changes.size() &&
+                   options.changes[nextChange].sample <= partStart)
+                setParameterFromText (*parameter, options.changes[nextChange++].text);
 
+            auto partEnd = end;
+            if (parameter != nullptr && nextChange < options.changes.size())
+                partEnd = juce::jmin (end, options.changes[nextChange].sample);
+            const auto offset = (int)(partStart - start);
+            processPart ((int)(partEnd - partStart), input, inputOffset + offset, output,
+                         outputOffset + offset);
+            partStart = partEnd;
+        }
+    }
+
+private:
+    void processPart (int length, const juce::AudioBuffer<float>& input, int inputOffset,
+                      juce::AudioBuffer<float>& output, int outputOffset)
+    {
         juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), length);
         block.clear();
         const int inputsFed = inputChannelCount == 1 ? juce::jmax (1, plugin.getTotalNumInputChannels())
@@ -194,7 +215,6 @@ public:
             output.copyFrom (channel, outputOffset, block, channel, 0, length);
     }
 
-private:
     juce::AudioPluginInstance& plugin;
     const RenderOptions& options;
     const int inputChannelCount;
@@ -246,6 +266,8 @@ bool renderStreamed (juce::AudioPluginInstance& plugin, int inputChannels, juce:
         if (start + length > stretchStart + stretchFilled)
         {
             // The block runs past what has been read: hand on the output so far, read on from here.
+            // The whole block is read before `process` splits it at any change, so no part of it
+            // spans a stretch's end either.
             if (!handOn (start))
                 return false;
             stretchStart = start;

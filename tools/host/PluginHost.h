@@ -34,8 +34,9 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
 // Sets a parameter to the value that its own text reader makes of a text such as "40".
 void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text);
 
-// One change of a parameter, applied before the block that starts at `sample` (the first block
-// that starts at or after it).
+// One change of a parameter, taking effect at `sample`: applied before the block that starts there,
+// or, when the sample falls inside a block, before the second part of that block, split there.
+// Changes are given in order of their samples.
 struct ParameterChange
 {
     juce::int64 sample = 0;
@@ -44,7 +45,8 @@ struct ParameterChange
 
 struct RenderOptions
 {
-    // Block sizes used in turn, over and over; each must not exceed the prepared maximum.
+    // Block sizes used in turn, over and over; each must not exceed the prepared maximum. A block split
+    // at a change is still one block of the turn: its parts together have the block's size.
     std::vector<int> blockSizes{512};
     std::vector<ParameterChange> changes;
     juce::String parameterName{"Distance"};
@@ -63,16 +65,16 @@ using InputReader = std::function<bool (juce::AudioBuffer<float>& into, juce::in
 using OutputWriter = std::function<bool (const juce::AudioBuffer<float>& output)>;
 
 // `render` for an input too long to hold: reads `totalSamples` of `inputChannels` channels a stretch at
-// a time, runs them through the plug-in in the same blocks with the same changes before the same blocks,
-// and hands the output on a stretch at a time, so the output equals `render`'s sample for sample while
-// the memory held does not grow with the length. Returns false as soon as a read or a write fails.
+// a time, runs them through the plug-in in the same blocks, split at the same changes, and hands the
+// output on a stretch at a time, so the output equals `render`'s sample for sample while the memory
+// held does not grow with the length. Returns false as soon as a read or a write fails.
 bool renderStreamed (juce::AudioPluginInstance& plugin, int inputChannels, juce::int64 totalSamples,
                      const RenderOptions& options, const InputReader& read, const OutputWriter& write);
 
 // One render at a fixed distance, as the command-line host makes it: a fresh instance (a mono
 // input through the plug-in's mono input where it has one), the parameter set from `text` before
 // the first block, so the render is at that distance from its first sample; then `later` changes,
-// each before the first block that starts at or after its sample.
+// each from its own sample on.
 struct FixedRender
 {
     juce::AudioBuffer<float> output;

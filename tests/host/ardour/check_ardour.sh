@@ -99,7 +99,8 @@ for format in LV2 VST3; do
     # Ardour reads the lane at the start of each block of 1024 samples. It hands an LV2 property
     # change over at that start; a VST3 parameter change at its own offset inside the block, and the
     # framework's VST3 client applies the block's last value from the block's start, so there the
-    # step is heard from the start of the block that holds the point (1024 samples earlier).
+    # step is heard from the start of the block that holds the point (1024 samples earlier). vardle-host
+    # applies each change at its own sample, so it is given those block starts.
     create_session "$scratch/$format-auto" auto "$format" 40 24576:8 49152:80 ||
         fail "$format: cannot make the automated session"
     export_session "$scratch/$format-auto" auto "$scratch/$format-auto-out" || fail "$format: no export"
