@@ -464,6 +464,219 @@ TEST_F (VardleHost, ReadsRf64AsRiff)
         folder.getChildFile ("riff-20m.wav").hasIdenticalContentTo (folder.getChildFile ("rf64-20m.wav")));
 }
 
+// The sample formats a WAV or AIFF file can state, each in a file of the phrase at the format's
+// resolution: vardle-host either renders it exactly as it renders a float file of the same samples, or
+// refuses it with a message and writes nothing. The framework's readers take any bits per sample but
+// decode only 8, 16, 24 and 32-bit integers and 32-bit floats; they read the rest (12 or 20 bits
+// left-justified in 16 or 24-bit containers, as plain WAV and AIFF allow, or floats of other sizes) as
+// silence or noise.
+enum class Layout
+{
+    wav,           // WAVE_FORMAT_PCM (1) or WAVE_FORMAT_IEEE_FLOAT (3)
+    wavExtensible, // WAVE_FORMAT_EXTENSIBLE: `bits` is the container, `validBits` the sample in it
+    aiff,
+    aifc
+};
+
+struct SampleFormat
+{
+    const char* name;
+    Layout layout;
+    int bits;                      // bits per sample as the header states them
+    int validBits;                 // the sample's significant bits, left-justified in its bytes
+    bool isFloat;                  // as the header states it
+    const char* refusal = nullptr; // what vardle-host says, or nullptr: it renders the file
+    int channels = 2;
+    const char* compression = "NONE"; // AIFC's compression type
+};
+
+void PrintTo (const SampleFormat& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+struct SampleFile
+{
+    juce::MemoryBlock bytes;
+    juce::AudioBuffer<float> decoded; // the samples the file holds, as a faithful reader gives them
+};
+
+// The phrase in the format's bytes, each sample rounded to its significant bits.
+SampleFile craftSamples (const SampleFormat& format, int frames)
+{
+    const bool isWav = format.layout == Layout::wav || format.layout == Layout::wavExtensible;
+    const bool littleEndian = isWav || juce::String (format.compression) == "sowt";
+    const int containerBytes = (format.bits + 7) / 8;
+    const auto source = phrase (format.channels, frames);
+    SampleFile file;
+    file.decoded.setSize (format.channels, frames);
+
+    juce::MemoryOutputStream data;
+    for (int i = 0; i < frames; ++i)
+        for (int channel = 0; channel < format.channels; ++channel)
+        {
+            const double x = source.getSample (channel, i);
+            juce::uint64 word = 0;
+            if (format.isFloat && containerBytes == 4)
+            {
+                const auto value = (float)x;
+                juce::uint32 pattern;
+                std::memcpy (&pattern, &value, 4);
+                word = pattern;
+                file.decoded.setSample (channel, i, value);
+            }
+            else if (format.isFloat && containerBytes == 8)
+                std::memcpy (&word, &x, 8);
+            else
+            {
+                const double scale = std::ldexp (1.0, format.validBits - 1);
+                const auto sample = (juce::int64)juce::jlimit (-scale, scale - 1.0, std::round (x * scale));
+                word = (juce::uint64) (sample * ((juce::int64)1 << (8 * containerBytes - format.validBits)));
+                if (isWav && containerBytes == 1)
+                    word += 128; // WAV's bytes are unsigned
+                file.decoded.setSample (channel, i, (float)((double)sample / scale));
+            }
+            for (int byte = 0; byte < containerBytes; ++byte)
+                data.writeByte ((char)(word >> (8 * (littleEndian ? byte : containerBytes - 1 - byte))));
+        }
+
+    juce::MemoryOutputStream out;
+    const auto tag = [&] (const char* fourCC) { out.write (fourCC, 4); };
+    const auto blockAlign = format.channels * containerBytes;
+    const auto dataBytes = (int)data.getDataSize();
+    if (isWav)
+    {
+        const bool extensible = format.layout == Layout::wavExtensible;
+        tag ("RIFF");
+        out.writeInt (4 + 8 + (extensible ? 40 : 16) + 8 + dataBytes);
+        tag ("WAVE");
+        tag ("fmt ");
+        out.writeInt (extensible ? 40 : 16);
+        out.writeShort ((short)(extensible ? 0xfffe : format.isFloat ? 3 : 1));
+        out.writeShort ((short)format.channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * blockAlign);
+        out.writeShort ((short)blockAlign);
+        out.writeShort ((short)format.bits);
+        if (extensible)
+        {
+            out.writeShort (22);
+            out.writeShort ((short)format.validBits);
+            out.writeInt (format.channels == 1 ? 4 : 3); // front centre, or front left and right
+            out.writeInt (format.isFloat ? 3 : 1);       // the subformat: KSDATAFORMAT_SUBTYPE_...
+            out.writeShort (0);
+            out.writeShort (0x10);
+            out.write ("\x80\x00\x00\xaa\x00\x38\x9b\x71", 8);
+        }
+        tag ("data");
+        out.writeInt (dataBytes);
+    }
+    else
+    {
+        const bool aifc = format.layout == Layout::aifc;
+        tag ("FORM");
+        out.writeIntBigEndian (4 + (aifc ? 12 : 0) + 8 + (aifc ? 24 : 18) + 16 + dataBytes);
+        tag (aifc ? "AIFC" : "AIFF");
+        if (aifc)
+        {
+            tag ("FVER");
+            out.writeIntBigEndian (4);
+            out.writeIntBigEndian ((int)0xa2805140);
+        }
+        tag ("COMM");
+        out.writeIntBigEndian (aifc ? 24 : 18);
+        out.writeShortBigEndian ((short)format.channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short)format.bits);
+        out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10); // 48000 as an 80-bit extended float
+        if (aifc)
+        {
+            tag (format.compression);
+            out.writeShort (0); // an empty name, padded to an even length
+        }
+        tag ("SSND");
+        out.writeIntBigEndian (8 + dataBytes);
+        out.writeIntBigEndian (0); // offset
+        out.writeIntBigEndian (0); // block size
+    }
+    out << data.getMemoryBlock();
+    file.bytes = out.getMemoryBlock();
+    return file;
+}
+
+class SampleFormats : public VardleHost, public ::testing::WithParamInterface<SampleFormat>
+{
+};
+
+TEST_P (SampleFormats, RenderTheirSamplesOrAreRefused)
+{
+    const auto& format = GetParam();
+    const int frames = 9600;
+    const auto file = craftSamples (format, frames);
+    const juce::String input =
+        format.layout == Layout::aiff || format.layout == Layout::aifc ? "in.aiff" : "in.wav";
+    write (input, file.bytes);
+    const auto before = filesHere();
+    const auto run = runHost (folder, {"--float", vst3Bundle().getFullPathName(), input, "out", "16"});
+
+    if (format.refusal != nullptr)
+    {
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (format.refusal)) << "said: " << run.output;
+        EXPECT_EQ (filesHere(), before) << run.output;
+        return;
+    }
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    write ("same.wav", craftWav (wav (format.channels, 48000, 32, 3, frames), &file.decoded));
+    ASSERT_EQ (
+        runHost (folder, {"--float", vst3Bundle().getFullPathName(), "same.wav", "same", "16"}).exitCode, 0);
+    const auto render = readWav (folder.getChildFile ("same-16m.wav"));
+    ASSERT_GT (render.getMagnitude (0, frames), 0.01f); // the phrase came through, not silence
+    EXPECT_TRUE (
+        folder.getChildFile ("out-16m.wav").hasIdenticalContentTo (folder.getChildFile ("same-16m.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, SampleFormats,
+    ::testing::Values (
+        SampleFormat{"WavInt8", Layout::wav, 8, 8, false},
+        SampleFormat{"WavInt16", Layout::wav, 16, 16, false},
+        SampleFormat{"WavInt24", Layout::wav, 24, 24, false},
+        SampleFormat{"WavInt24Mono", Layout::wav, 24, 24, false, nullptr, 1},
+        SampleFormat{"WavInt32", Layout::wav, 32, 32, false},
+        SampleFormat{"WavFloat32", Layout::wav, 32, 32, true},
+        // The reader reads an extensible file's whole container, which holds the valid bits left-justified.
+        SampleFormat{"ExtensibleInt16", Layout::wavExtensible, 16, 16, false},
+        SampleFormat{"Extensible12In16", Layout::wavExtensible, 16, 12, false},
+        SampleFormat{"Extensible20In24", Layout::wavExtensible, 24, 20, false},
+        SampleFormat{"Extensible24In32", Layout::wavExtensible, 32, 24, false},
+        SampleFormat{"ExtensibleFloat32", Layout::wavExtensible, 32, 32, true},
+        SampleFormat{"AiffInt8", Layout::aiff, 8, 8, false},
+        SampleFormat{"AiffInt16", Layout::aiff, 16, 16, false},
+        SampleFormat{"AiffInt24", Layout::aiff, 24, 24, false},
+        SampleFormat{"AiffInt32", Layout::aiff, 32, 32, false},
+        SampleFormat{"AifcInt24", Layout::aifc, 24, 24, false},
+        SampleFormat{"AifcLittleEndian16", Layout::aifc, 16, 16, false, nullptr, 2, "sowt"},
+        SampleFormat{"AifcLittleEndian24", Layout::aifc, 24, 24, false, nullptr, 2, "sowt"},
+        SampleFormat{"AifcFloat32", Layout::aifc, 32, 32, true, nullptr, 2, "fl32"},
+        // Accepted by the reader and read as silence or noise.
+        SampleFormat{"Wav12In16", Layout::wav, 12, 12, false, "holds 12-bit integer samples"},
+        SampleFormat{"Wav12In16Mono", Layout::wav, 12, 12, false, "holds 12-bit integer samples", 1},
+        SampleFormat{"Wav20In24", Layout::wav, 20, 20, false, "holds 20-bit integer samples"},
+        SampleFormat{"Wav4In8", Layout::wav, 4, 4, false, "holds 4-bit integer samples"},
+        SampleFormat{"WavFloat16", Layout::wav, 16, 16, true, "holds 16-bit float samples"},
+        SampleFormat{"WavFloat24", Layout::wav, 24, 24, true, "holds 24-bit float samples"},
+        SampleFormat{"Aiff12In16", Layout::aiff, 12, 12, false, "holds 12-bit integer samples"},
+        SampleFormat{"Aiff20In24", Layout::aiff, 20, 20, false, "holds 20-bit integer samples"},
+        SampleFormat{"AifcFloat32Of64Bits", Layout::aifc, 64, 64, true, "holds 64-bit float samples", 2,
+                     "fl32"},
+        // Not accepted by the reader at all.
+        SampleFormat{"WavFloat64", Layout::wav, 64, 64, true, "cannot read"},
+        SampleFormat{"ExtensibleFloat64", Layout::wavExtensible, 64, 64, true, "cannot read"},
+        SampleFormat{"AifcFloat64", Layout::aifc, 64, 64, true, "cannot read", 2, "fl64"},
+        SampleFormat{"AifcMuLaw", Layout::aifc, 16, 16, false, "cannot read", 2, "ulaw"}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 // A write that fails part of the way (here a file size limit, as a full disk does) is a failure: the
 // existing file keeps its contents and no part of the new one is left behind.
 TEST_F (VardleHost, AFailedWriteLeavesTheExistingFileAndNoTemporary)

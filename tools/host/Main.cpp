@@ -168,6 +168,21 @@ struct Input
     CheckedInput* stream = nullptr; // owned by the reader
 };
 
+// The samples of a file that the framework's readers accept but cannot decode, named ("12-bit integer
+// samples"), or nothing. Both readers decode 8, 16, 24 and 32-bit integers and 32-bit floats; they accept
+// any other size (12 or 20 bits left-justified in 16 or 24-bit containers, as plain WAV and AIFF allow)
+// and floats of other sizes too, and read them as silence or noise. An extensible WAV states its
+// container as its bits, which the reader reads whole: right for fewer valid bits, left-justified in it.
+juce::String undecodedSamples (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    const bool decoded =
+        reader.usesFloatingPointData ? bits == 32 : bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (decoded)
+        return {};
+    return juce::String (bits) + "-bit " + (reader.usesFloatingPointData ? "float" : "integer") + " samples";
+}
+
 // Opens the input and refuses, with the reason, a file that this host cannot render faithfully.
 std::optional<Input> openInput (const juce::File& file, juce::String& problem)
 {
@@ -193,7 +208,11 @@ std::optional<Input> openInput (const juce::File& file, juce::String& problem)
 
     auto& reader = *input.reader;
     const auto rate = reader.sampleRate;
-    if (!std::isfinite (rate) || rate != std::floor (rate) || rate < lowestRate || rate > highestRate)
+    const auto undecoded = undecodedSamples (reader);
+    if (undecoded.isNotEmpty())
+        problem = name + " holds " + undecoded +
+                  "; this host reads 8, 16, 24 and 32-bit integer and 32-bit float samples";
+    else if (!std::isfinite (rate) || rate != std::floor (rate) || rate < lowestRate || rate > highestRate)
         problem = name + " has a sample rate of " +
                   (std::abs (rate) < 1.0e15 ? juce::String ((juce::int64)rate) : juce::String (rate)) +
                   " Hz; this host renders whole rates from 8000 to 768000 Hz";
