@@ -1,7 +1,8 @@
 // The built vardle-host run as a user runs it, on small crafted WAV files: every bad argument and every
 // file it cannot render faithfully is refused with a message and a non-zero exit before anything is
-// written; a render that fails while writing leaves an existing file as it was and nothing behind; and
-// the streamed render equals, bit for bit, the whole-buffer render of the shared hosting code.
+// written; a render that fails while writing or is interrupted leaves an existing file as it was and
+// nothing behind; and the streamed render equals, bit for bit, the whole-buffer render of the shared
+// hosting code.
 #ifdef VARDLE_HOST_BINARY
 #include "PluginHost.h"
 
@@ -10,10 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -695,5 +704,166 @@ TEST_F (VardleHost, AFailedWriteLeavesTheExistingFileAndNoTemporary)
     folder.getChildFile ("out-16m.wav").loadFileAsData (now);
     EXPECT_EQ (now, old);
 }
+// vardle-host started as a process of its own, its stdout and stderr into `log`, with the default
+// action for the signals the tests send whatever this process inherited (under nohup SIGHUP is
+// ignored, and an ignored signal stays ignored in vardle-host). Killed if a test ends before it does.
+class HostProcess
+{
+public:
+    HostProcess (const juce::StringArray& args, const juce::File& log)
+    {
+        std::vector<std::string> words{hostBinary().getFullPathName().toStdString()};
+        for (const auto& arg : args)
+            words.push_back (arg.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+        const auto logPath = log.getFullPathName().toStdString();
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&files, 1, 2);
+        sigset_t defaults, none;
+        sigemptyset (&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset (&defaults, signal);
+        sigemptyset (&none);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setsigmask (&attributes, &none);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&files);
+    }
+
+    ~HostProcess()
+    {
+        if (pid > 0 && !status.has_value())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool running()
+    {
+        int state = 0;
+        if (!status.has_value() && waitpid (pid, &state, WNOHANG) == pid)
+            status = state;
+        return !status.has_value();
+    }
+
+    // The wait status, once the process has ended within `milliseconds`.
+    std::optional<int> waitForEnd (int milliseconds)
+    {
+        for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+             running() && juce::Time::getMillisecondCounter() < deadline;)
+            juce::Thread::sleep (5);
+        return status;
+    }
+
+    pid_t pid = 0;
+
+private:
+    std::optional<int> status;
+};
+
+// The exit status a POSIX shell reports for a wait status ($?).
+int asTheShellReports (int status)
+{
+    return WIFSIGNALED (status) ? 128 + WTERMSIG (status) : WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+// An interrupt in the middle of a render (SIGINT as Ctrl-C sends it, SIGTERM, SIGHUP) ends the process
+// by that signal, as the shell sees it, with the hidden temporary removed, the existing file of the
+// distance in progress byte for byte as it was, and the files already finished whole and named.
+struct Interrupt
+{
+    const char* name;
+    int signal;
+    const char* signalName;
+    std::vector<juce::String> distances; // interrupted while rendering the last
+};
+
+void PrintTo (const Interrupt& interrupt, std::ostream* out)
+{
+    *out << interrupt.name;
+}
+
+class Interrupted : public VardleHost, public ::testing::WithParamInterface<Interrupt>
+{
+};
+
+TEST_P (Interrupted, EndsByTheSignalWithNoTemporaryAndTheExistingFileKept)
+{
+    const auto& param = GetParam();
+    // Two minutes of stereo in blocks of 4 samples: seconds of rendering for each file, against the
+    // milliseconds between seeing the temporary and signalling.
+    const juce::int64 frames = 48000 * 120;
+    const auto input = write ("in.wav", craftWav (wav (2, 48000, 16, 1, frames)));
+    const juce::MemoryBlock old ("an earlier render", 17);
+    const auto inProgress = "out-" + param.distances.back() + "m";
+    write (inProgress + ".wav", old);
+    const auto log = folder.getChildFile ("host.log");
+
+    juce::StringArray args{"--block", "4", vst3Bundle().getFullPathName(), input.getFullPathName(),
+                           folder.getChildFile ("out").getFullPathName()};
+    for (const auto& metres : param.distances)
+        args.add (metres);
+    HostProcess host (args, log);
+    ASSERT_GT (host.pid, 0);
+
+    // Polled, not timed: the last file's render is under way once its temporary is there.
+    const auto rendering = [&]
+    {
+        for (const auto& name : filesHere())
+            if (name.startsWith ("." + inProgress + "_temp"))
+                return true;
+        return false;
+    };
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+         !rendering() && host.running() && juce::Time::getMillisecondCounter() < deadline;)
+        juce::Thread::sleep (2);
+    ASSERT_TRUE (rendering()) << "no temporary for " << inProgress << ": " << log.loadFileAsString();
+    ASSERT_EQ (kill (host.pid, param.signal), 0);
+    const auto status = host.waitForEnd (120000);
+    ASSERT_TRUE (status.has_value()) << "still running two minutes after the signal";
+
+    const auto said = log.loadFileAsString();
+    EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == param.signal) << said;
+    EXPECT_EQ (asTheShellReports (*status), 128 + param.signal) << said;
+    EXPECT_TRUE (said.contains (juce::String ("vardle-host: interrupted by ") + param.signalName)) << said;
+
+    juce::StringArray expected{"host.log", "in.wav"};
+    for (const auto& metres : param.distances)
+        expected.add ("out-" + metres + "m.wav");
+    expected.sort (false);
+    EXPECT_EQ (filesHere().joinIntoString (" "), expected.joinIntoString (" ")) << said;
+    juce::MemoryBlock now;
+    folder.getChildFile (inProgress + ".wav").loadFileAsData (now);
+    EXPECT_EQ (now, old);
+    for (size_t i = 0; i + 1 < param.distances.size(); ++i)
+    {
+        const auto finished = folder.getChildFile ("out-" + param.distances[i] + "m.wav");
+        juce::WavAudioFormat wavFormat;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wavFormat.createReaderFor (finished.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << finished.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, frames) << finished.getFileName();
+        EXPECT_TRUE (said.contains (finished.getFullPathName())) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, Interrupted,
+                          ::testing::Values (Interrupt{"Sigint", SIGINT, "SIGINT", {"16"}},
+                                             Interrupt{"Sigterm", SIGTERM, "SIGTERM", {"16"}},
+                                             Interrupt{"Sighup", SIGHUP, "SIGHUP", {"16"}},
+                                             Interrupt{"SigintOnFileTwo", SIGINT, "SIGINT", {"8", "16"}}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 #endif

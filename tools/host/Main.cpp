@@ -4,15 +4,21 @@
 // It refuses, with a message and before writing anything, every argument it cannot take as given and
 // every file it cannot render faithfully. It streams the file through the plug-in a stretch at a time,
 // so the memory it holds does not grow with the file's length, and writes each output into a hidden
-// temporary beside it that is moved into place only when complete and flushed to disk.
+// temporary beside it that is moved into place only when complete and flushed to disk. An interrupt
+// (SIGINT, SIGTERM, SIGHUP) stops the render, removes that temporary and ends the process by the signal.
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <iostream>
 #include <optional>
+
+#if !JUCE_WINDOWS
+#include <signal.h>
+#endif
 
 namespace
 {
@@ -30,6 +36,65 @@ const char* usage =
 
 constexpr double lowestRate = 8000.0, highestRate = 768000.0;
 constexpr double nearest = 8.0, furthest = 80.0;
+
+// The first interrupting signal to arrive, or 0. The handler only sets it (a lock-free atomic, so
+// setting it is safe in a handler and reading it is safe on any thread); the render checks it between
+// stretches and between files, and stops there.
+std::atomic<int> interruption{0};
+static_assert (std::atomic<int>::is_always_lock_free);
+
+bool interrupted()
+{
+    return interruption.load() != 0;
+}
+
+#if !JUCE_WINDOWS
+void noteInterruption (int signal)
+{
+    int none = 0;
+    interruption.compare_exchange_strong (none, signal);
+}
+
+// From here on SIGINT, SIGTERM and SIGHUP stop the render rather than end the process with a temporary
+// left behind. A second signal while the render stops changes nothing, so it cannot cut that short
+// either (stopping takes one stretch and removing a file). A signal ignored when we start stays
+// ignored, so that nohup and a background job of a script keep their meaning. SA_RESTART: a call
+// that the signal interrupts carries on, rather than failing as if the disk had.
+void stopRenderingOnInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = noteInterruption;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        struct sigaction previous = {};
+        if (sigaction (signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            sigaction (signal, &action, nullptr);
+    }
+}
+#else
+void stopRenderingOnInterrupts() {}
+#endif
+
+// Ends the process, once the render in progress has removed its temporary, by the signal that
+// interrupted it, with the signal's default action: the shell's $? is then 128 + the signal as for
+// any program the signal ends, and a script running vardle-host in a loop stops on Ctrl-C (bash ends
+// a script on SIGINT only when its child died of SIGINT, not when the child exited by itself).
+int endInterrupted()
+{
+    const int signal = interruption.load();
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+#ifdef SIGHUP
+    name = signal == SIGHUP ? "SIGHUP" : name;
+#endif
+    std::cerr << "vardle-host: interrupted by " << name
+              << "; no unfinished file was left and existing files are as they were\n";
+    std::cout.flush(); // the paths of the files already finished: a death by signal flushes nothing
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+    return 128 + signal; // only if the signal did not end the process
+}
 
 int fail (const juce::String& message)
 {
@@ -134,6 +199,8 @@ public:
 
     ~CheckedOutput() override
     {
+        if (interrupted())
+            return; // the file is about to be removed: syncing it would only delay that
         stream.flush();
         check (true);
     }
@@ -255,18 +322,23 @@ juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const j
             return "cannot write " + target.getFullPathName();
         stream.release(); // the writer owns it now
 
+        // An interrupt stops the render at the next stretch.
         const auto read = [&] (juce::AudioBuffer<float>& into, juce::int64 start) {
-            return reader.read (&into, 0, into.getNumSamples(), start, true, true) &&
+            return !interrupted() && reader.read (&into, 0, into.getNumSamples(), start, true, true) &&
                    !input.stream->cameShort();
         };
         const auto write = [&] (const juce::AudioBuffer<float>& output)
-        { return writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()); };
+        { return !interrupted() && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()); };
         const bool rendered = pluginhost::renderStreamed (*fixed.plugin, (int)reader.numChannels,
                                                           reader.lengthInSamples, fixed.options, read, write);
         fixed.plugin->releaseResources();
         if (!rendered && input.stream->cameShort())
             return "cannot read " + input.name + ": the file ended before the samples its header promises";
         writer.reset(); // writes the header, then the stream syncs the file and closes it
+        // Interrupted in the render or while the file was finished: the existing file stays. Past here
+        // the move is one rename, so a later interrupt leaves the new file or the old one, each whole.
+        if (interrupted())
+            return "interrupted";
         if (!rendered || failure.isNotEmpty())
             return "cannot write " + target.getFullPathName() + ": " +
                    (failure.isNotEmpty() ? failure : juce::String ("the writer refused the audio"));
@@ -384,7 +456,10 @@ int main (int argc, char** argv)
     }
 
     const auto prefix = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
-    for (int i = 3; i < args.size(); ++i)
+    // Until here an interrupt ends the process with nothing written. From here it stops the render: a
+    // file in progress goes, the files already finished stay, and no more are rendered.
+    stopRenderingOnInterrupts();
+    for (int i = 3; i < args.size() && !interrupted(); ++i)
     {
         const auto metres = args[i];
         // A fresh instance per distance, so each file starts from silence at its own distance.
@@ -397,7 +472,7 @@ int main (int argc, char** argv)
         const auto file = prefix.getSiblingFile (prefix.getFileName() + "-" + metres + "m.wav");
         const auto problem = renderFile (fixed, *input, file, bits);
         if (problem.isNotEmpty())
-            return fail (problem);
+            return interrupted() ? endInterrupted() : fail (problem);
         if (i == 3 && input->reader->numChannels == 1)
             std::cerr << "vardle-host: mono input: "
                       << (fixed.inputLayout == "mono" ? "through the plug-in's mono input"
@@ -405,5 +480,5 @@ int main (int argc, char** argv)
                       << "\n";
         std::cout << file.getFullPathName() << "\n";
     }
-    return 0;
+    return interrupted() ? endInterrupted() : 0;
 }
