@@ -5,7 +5,9 @@
 # instantiate without the largest block length. Some hosts size that value 8 bytes (Debian's
 # Audacity 3.2.4 passes its block lengths so), and then never get an instance. Our entry point,
 # plugin/Lv2Entry.cpp, hands the framework's instantiate such options converted to 4-byte ints
-# (plugin/Lv2OptionSizes.h); every other field of the descriptor is the framework's own.
+# (plugin/Lv2OptionSizes.h), without a largest block length the client cannot prepare for (it
+# checks none), and lets no exception out of it; every other field of the descriptor is the
+# framework's own.
 #
 # For that the framework's client is compiled with its entry point renamed: a copy made at build
 # time, from the installed framework, into the build folder (nothing of the framework is copied

@@ -1,5 +1,6 @@
 // The LV2 file's entry point: the framework's LV2 plug-in descriptor, whose instantiate first gives
-// the framework options it can read (Lv2OptionSizes.h). Every other field is the framework's own,
+// the framework options it can read, with no largest block length it cannot prepare for
+// (Lv2OptionSizes.h), and lets no exception out. Every other field is the framework's own,
 // and the instance handle it returns is the framework's, so its state and other extension data work
 // as before. The framework's entry point is renamed at build time (cmake/Lv2Entry.cmake).
 #include "Lv2OptionSizes.h"
@@ -16,9 +17,19 @@ namespace
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
                         const LV2_Feature* const* features)
 {
-    const auto* framework = juce::lv2_client::frameworkLv2Descriptor (0);
-    const vardle::Lv2OptionSizes readable (features);
-    return framework->instantiate (framework, sampleRate, bundlePath, readable.features());
+    // No exception may leave: the LV2 interface is C, and one thrown into a host ends it. Whatever
+    // fails here (the options' copy, the framework's instance) is a refusal to instantiate, a null
+    // instance, which every host is ready for.
+    try
+    {
+        const auto* framework = juce::lv2_client::frameworkLv2Descriptor (0);
+        const vardle::Lv2OptionSizes readable (features);
+        return framework->instantiate (framework, sampleRate, bundlePath, readable.features());
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 } // namespace
 
