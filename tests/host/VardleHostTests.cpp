@@ -613,36 +613,49 @@ SampleFile craftSamples (const SampleFormat& format, int frames)
     return file;
 }
 
-class SampleFormats : public VardleHost, public ::testing::WithParamInterface<SampleFormat>
+// Runs vardle-host on `bytes` as `input` and expects either the refusal (exit 1, the message, nothing
+// written) or, with `refusal` null, the render of a float file of the `decoded` samples, byte for byte.
+class RenderedOrRefused : public VardleHost
+{
+protected:
+    void expectRenderedOrRefused (const juce::String& input, const juce::MemoryBlock& bytes,
+                                  const juce::AudioBuffer<float>& decoded, const char* refusal)
+    {
+        write (input, bytes);
+        const auto before = filesHere();
+        const auto run = runHost (folder, {"--float", vst3Bundle().getFullPathName(), input, "out", "16"});
+
+        if (refusal != nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 1) << run.output;
+            EXPECT_TRUE (run.output.contains (refusal)) << "said: " << run.output;
+            EXPECT_EQ (filesHere(), before) << run.output;
+            return;
+        }
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const int frames = decoded.getNumSamples();
+        write ("same.wav", craftWav (wav (decoded.getNumChannels(), 48000, 32, 3, frames), &decoded));
+        ASSERT_EQ (
+            runHost (folder, {"--float", vst3Bundle().getFullPathName(), "same.wav", "same", "16"}).exitCode,
+            0);
+        const auto render = readWav (folder.getChildFile ("same-16m.wav"));
+        ASSERT_GT (render.getMagnitude (0, frames), 0.01f); // the phrase came through, not silence
+        EXPECT_TRUE (
+            folder.getChildFile ("out-16m.wav").hasIdenticalContentTo (folder.getChildFile ("same-16m.wav")));
+    }
+};
+
+class SampleFormats : public RenderedOrRefused, public ::testing::WithParamInterface<SampleFormat>
 {
 };
 
 TEST_P (SampleFormats, RenderTheirSamplesOrAreRefused)
 {
     const auto& format = GetParam();
-    const int frames = 9600;
-    const auto file = craftSamples (format, frames);
+    const auto file = craftSamples (format, 9600);
     const juce::String input =
         format.layout == Layout::aiff || format.layout == Layout::aifc ? "in.aiff" : "in.wav";
-    write (input, file.bytes);
-    const auto before = filesHere();
-    const auto run = runHost (folder, {"--float", vst3Bundle().getFullPathName(), input, "out", "16"});
-
-    if (format.refusal != nullptr)
-    {
-        EXPECT_EQ (run.exitCode, 1) << run.output;
-        EXPECT_TRUE (run.output.contains (format.refusal)) << "said: " << run.output;
-        EXPECT_EQ (filesHere(), before) << run.output;
-        return;
-    }
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    write ("same.wav", craftWav (wav (format.channels, 48000, 32, 3, frames), &file.decoded));
-    ASSERT_EQ (
-        runHost (folder, {"--float", vst3Bundle().getFullPathName(), "same.wav", "same", "16"}).exitCode, 0);
-    const auto render = readWav (folder.getChildFile ("same-16m.wav"));
-    ASSERT_GT (render.getMagnitude (0, frames), 0.01f); // the phrase came through, not silence
-    EXPECT_TRUE (
-        folder.getChildFile ("out-16m.wav").hasIdenticalContentTo (folder.getChildFile ("same-16m.wav")));
+    expectRenderedOrRefused (input, file.bytes, file.decoded, format.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -684,6 +697,251 @@ INSTANTIATE_TEST_SUITE_P (
         SampleFormat{"ExtensibleFloat64", Layout::wavExtensible, 64, 64, true, "cannot read"},
         SampleFormat{"AifcFloat64", Layout::aifc, 64, 64, true, "cannot read", 2, "fl64"},
         SampleFormat{"AifcMuLaw", Layout::aifc, 16, 16, false, "cannot read", 2, "ulaw"}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Where a file's samples lie: the framework's readers take them from the last chunk of sound data (an
+// AIFF's SSND, a WAV's data) they meet, at the offset an SSND states and as many as the header promises,
+// without looking whether that chunk holds them, and an AIFF reader that meets no SSND reads from a
+// place it never set. vardle-host renders the samples of the one chunk that holds them all, exactly,
+// or refuses the file. Each file holds the phrase as 9600 frames of 16-bit stereo.
+struct Chunk
+{
+    const char* id;
+    juce::MemoryBlock data;
+};
+
+// The file's header (FORM and its size in an AIFF, RIFF in a WAV), then each chunk's id, size (big-endian
+// in an AIFF) and data, padded to an even length.
+juce::MemoryBlock chunkFile (const char* kind, const std::vector<Chunk>& chunks)
+{
+    const bool aiff = juce::String (kind).startsWith ("AIF");
+    juce::MemoryOutputStream body;
+    body.write (kind, 4);
+    for (const auto& chunk : chunks)
+    {
+        body.write (chunk.id, 4);
+        const auto size = (int)chunk.data.getSize();
+        aiff ? body.writeIntBigEndian (size) : body.writeInt (size);
+        body << chunk.data;
+        if (size % 2 != 0)
+            body.writeByte (0);
+    }
+    juce::MemoryOutputStream out;
+    out.write (aiff ? "FORM" : "RIFF", 4);
+    const auto size = (int)body.getDataSize();
+    aiff ? out.writeIntBigEndian (size) : out.writeInt (size);
+    out << body.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytesOf (std::function<void (juce::MemoryOutputStream&)> writeThem)
+{
+    juce::MemoryOutputStream out;
+    writeThem (out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock repeated (int byte, int count)
+{
+    return bytesOf ([&] (auto& out) { out.writeRepeatedByte ((juce::uint8)byte, (size_t)count); });
+}
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, int count)
+{
+    return juce::MemoryBlock (block.getData(), (size_t)count);
+}
+
+// 16-bit stereo at 48 kHz, `frames` of them; an AIFC's names no compression ("NONE").
+Chunk comm (int frames, bool aifc = false)
+{
+    return {"COMM", bytesOf (
+                        [&] (auto& out)
+                        {
+                            out.writeShortBigEndian (2);
+                            out.writeIntBigEndian (frames);
+                            out.writeShortBigEndian (16);
+                            out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10);
+                            if (aifc)
+                            {
+                                out.write ("NONE", 4);
+                                out.writeShort (0);
+                            }
+                        })};
+}
+
+// The stated offset and a block size of 0, then `skipped` bytes and the sound.
+Chunk ssnd (int offset, const juce::MemoryBlock& sound, int skipped = 0)
+{
+    return {"SSND", bytesOf (
+                        [&] (auto& out)
+                        {
+                            out.writeIntBigEndian (offset);
+                            out.writeIntBigEndian (0);
+                            out.writeRepeatedByte (0x7f, (size_t)skipped);
+                            out << sound;
+                        })};
+}
+
+Chunk fver (int version)
+{
+    return {"FVER", bytesOf ([&] (auto& out) { out.writeIntBigEndian (version); })};
+}
+
+Chunk wavFmt()
+{
+    return {"fmt ", bytesOf (
+                        [] (auto& out)
+                        {
+                            out.writeShort (1);
+                            out.writeShort (2);
+                            out.writeInt (48000);
+                            out.writeInt (48000 * 4);
+                            out.writeShort (4);
+                            out.writeShort (16);
+                        })};
+}
+
+// Another chunk, of bytes that are no part of the sound.
+Chunk other (const char* id, int bytes)
+{
+    return {id, repeated (0x11, bytes)};
+}
+
+struct ChunkLayout
+{
+    const char* name;
+    // The file around the phrase's sound: 9600 frames as big-endian (AIFF) or little-endian (WAV) bytes.
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& sound)> file;
+    const char* refusal = nullptr; // what vardle-host says, or nullptr: it renders the phrase
+    bool isWav = false;
+};
+
+void PrintTo (const ChunkLayout& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
+
+class SoundChunks : public RenderedOrRefused, public ::testing::WithParamInterface<ChunkLayout>
+{
+};
+
+TEST_P (SoundChunks, RenderTheOneChunkThatHoldsTheSamplesOrAreRefused)
+{
+    const auto& layout = GetParam();
+    const int frames = 9600;
+    const auto samples =
+        craftSamples (SampleFormat{"", layout.isWav ? Layout::wav : Layout::aiff, 16, 16, false}, frames);
+    const auto soundBytes = (size_t)frames * 4;
+    const juce::MemoryBlock sound (static_cast<const char*> (samples.bytes.getData()) +
+                                       samples.bytes.getSize() - soundBytes,
+                                   soundBytes);
+    expectRenderedOrRefused (layout.isWav ? "in.wav" : "in.aiff", layout.file (sound), samples.decoded,
+                             layout.refusal);
+}
+
+constexpr int phraseFrames = 9600, phraseBytes = 9600 * 4;
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, SoundChunks,
+    ::testing::Values (
+        // Well-formed: the reader takes the samples from inside the SSND.
+        ChunkLayout{"AiffSsndAtAnOffset",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), ssnd (12, sound, 12)});
+                    }},
+        ChunkLayout{"AiffSsndBeforeComm",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {ssnd (0, sound), comm (phraseFrames)});
+                    }},
+        ChunkLayout{"AiffOddChunksAroundSsnd",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), other ("NAME", 5), ssnd (0, sound),
+                                                   other ("ID3 ", 7)});
+                    }},
+        // The reader of an AIFC stops at the first chunk it does not know once it has a version, a
+        // format and an SSND: what follows is no part of the file for it.
+        ChunkLayout{"AifcStopsAtAnUnknownChunk",
+                    [] (const auto& sound)
+                    {
+                        return chunkFile ("AIFC",
+                                          {fver ((int)0xa2805140), comm (phraseFrames, true), ssnd (0, sound),
+                                           other ("junk", 4), ssnd (0, repeated (0x11, phraseBytes))});
+                    }},
+        // No SSND the reader meets: it would read from wherever its uninitialised start points.
+        ChunkLayout{"AiffNoSsnd",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), {"APPL", sound}});
+                    },
+                    "has no sound-data (SSND) chunk"},
+        ChunkLayout{"AiffSsndAfterAVersionTheReaderStopsAt",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), fver (1), ssnd (0, sound)});
+                    },
+                    "has no sound-data (SSND) chunk"},
+        ChunkLayout{"AiffTwoSsnds",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), ssnd (0, sound), ssnd (0, sound)});
+                    },
+                    "has 2 sound-data (SSND) chunks"},
+        // Offsets that put the samples before the sound data (on the offset and block size) or past the
+        // chunk (in the next one), and one that leaves room for fewer frames than promised.
+        ChunkLayout{"AiffNegativeOffset",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), ssnd (-8, sound)});
+                    },
+                    "offset of -8 bytes"},
+        ChunkLayout{"AiffOffsetBeyondTheChunk",
+                    [] (const auto& sound)
+                    {
+                        return chunkFile ("AIFF", {comm (phraseFrames), ssnd (phraseBytes + 16, sound),
+                                                   other ("APPL", 2 * phraseBytes)});
+                    },
+                    "offset of 38416 bytes"},
+        ChunkLayout{"AiffOffsetLeavesTooFewFrames",
+                    [] (const auto& sound)
+                    {
+                        return chunkFile ("AIFF", {comm (phraseFrames),
+                                                   ssnd (400, firstBytes (sound, phraseBytes - 400), 400),
+                                                   other ("APPL", phraseBytes)});
+                    },
+                    "holds 9500 samples per channel"},
+        // An SSND of half the promised frames: at the file's end, and followed by another chunk (whose
+        // header the reader would take as the last two frames: it counts the SSND's offset and block
+        // size as sound).
+        ChunkLayout{"AiffSsndShorterThanComm",
+                    [] (const auto& sound) {
+                        return chunkFile (
+                            "AIFF", {comm (phraseFrames), ssnd (0, firstBytes (sound, phraseBytes / 2))});
+                    },
+                    "is cut short"},
+        ChunkLayout{"AiffSsndShorterThanCommThenAChunk",
+                    [] (const auto& sound)
+                    {
+                        return chunkFile ("AIFF",
+                                          {comm (phraseFrames), ssnd (0, firstBytes (sound, phraseBytes / 2)),
+                                           other ("APPL", phraseBytes)});
+                    },
+                    "holds 4800 samples per channel"},
+        // The WAV reader takes the last data chunk as well; with none it finds no samples.
+        ChunkLayout{"WavTwoDataChunks",
+                    [] (const auto& sound) {
+                        return chunkFile ("WAVE", {wavFmt(), {"data", sound}, {"data", sound}});
+                    },
+                    "has 2 data chunks", true},
+        ChunkLayout{"WavStopsAtAnEmptyUnknownChunk",
+                    [] (const auto& sound)
+                    {
+                        return chunkFile ("WAVE", {wavFmt(),
+                                                   {"data", sound},
+                                                   other ("junk", 0),
+                                                   {"data", repeated (0x11, phraseBytes)}});
+                    },
+                    nullptr, true},
+        ChunkLayout{"WavNoDataChunk",
+                    [] (const auto& sound) {
+                        return chunkFile ("WAVE", {wavFmt(), {"LIST", sound}});
+                    },
+                    "holds no samples", true}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A write that fails part of the way (here a file size limit, as a full disk does) is a failure: the

@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -250,6 +251,164 @@ juce::String undecodedSamples (const juce::AudioFormatReader& reader)
     return juce::String (bits) + "-bit " + (reader.usesFloatingPointData ? "float" : "integer") + " samples";
 }
 
+// A chunk of sound data (AIFF's SSND, WAV's data) as the framework's reader meets it.
+struct SoundChunk
+{
+    juce::int64 bytes = 0;  // its data, as its size gives it
+    juce::int64 offset = 0; // AIFF: the offset it states, from the end of its offset and block size
+    juce::int64 start = 0;  // where in its data the reader would take the first sample from
+};
+
+int chunkId (const char* name)
+{
+    return (int)juce::ByteOrder::littleEndianInt (name);
+}
+
+// The SSND chunks that the framework's AIFF reader meets, walking the chunks with the same reads as it
+// does: from the FORM's first chunk to its end, each padded to an even position, stopping at a version
+// or a sample rate or a compression it does not take, and at a chunk it does not know once the file is
+// exhausted or once it has a version, a format and sound (as an AIFC has).
+std::vector<SoundChunk> aiffSoundChunks (juce::InputStream& in)
+{
+    std::vector<SoundChunk> found;
+    if (in.readInt() != chunkId ("FORM"))
+        return found;
+    const auto formBytes = in.readIntBigEndian();
+    const auto formEnd = in.getPosition() + formBytes;
+    const auto kind = in.readInt();
+    if (kind != chunkId ("AIFF") && kind != chunkId ("AIFC"))
+        return found;
+    bool version = false, format = false;
+    while (in.getPosition() < formEnd)
+    {
+        const auto type = in.readInt();
+        const auto bytes = (juce::uint32)in.readIntBigEndian();
+        const auto dataStart = in.getPosition();
+        const auto chunkEnd = dataStart + bytes;
+        if (type == chunkId ("FVER"))
+        {
+            version = true;
+            const auto number = in.readIntBigEndian();
+            if (number != 0 && number != (int)0xa2805140)
+                break;
+        }
+        else if (type == chunkId ("COMM"))
+        {
+            format = true;
+            in.skipNextBytes (8); // channels, frames, bits
+            unsigned char rate[10] = {};
+            in.read (rate, 10);
+            if ((rate[0] & 0x80) != 0 || rate[0] <= 0x3f || rate[0] > 0x40 ||
+                (rate[0] == 0x40 && rate[1] > 0x1c))
+                break;
+            const auto compression = bytes > 18 ? in.readInt() : chunkId ("NONE");
+            if (compression != chunkId ("NONE") && compression != chunkId ("twos") &&
+                compression != chunkId ("sowt") && compression != chunkId ("fl32") &&
+                compression != chunkId ("FL32"))
+                break;
+        }
+        else if (type == chunkId ("SSND"))
+        {
+            const auto offset = in.readIntBigEndian();
+            found.push_back ({bytes, offset, in.getPosition() + 4 + offset - dataStart});
+        }
+        else if (type != chunkId ("MARK") && type != chunkId ("COMT") && type != chunkId ("INST") &&
+                 type != chunkId ("basc") && type != chunkId ("cate") &&
+                 ((version && format && !found.empty()) || in.isExhausted()))
+            break;
+        in.setPosition (chunkEnd + (chunkEnd & 1));
+    }
+    return found;
+}
+
+// The data chunks that the framework's WAV reader meets, walking the chunks as it does: to the RIFF's
+// end (an RF64's, as its ds64 chunk gives it, which also gives the size of the data) or the file's,
+// each padded to an even size, stopping at an empty chunk it does not know.
+std::vector<SoundChunk> wavSoundChunks (juce::InputStream& in)
+{
+    std::vector<SoundChunk> found;
+    const auto first = in.readInt();
+    const bool rf64 = first == chunkId ("RF64");
+    juce::uint64 end = 0;
+    juce::int64 rf64DataBytes = 0;
+    if (rf64)
+        in.skipNextBytes (4);
+    else if (first == chunkId ("RIFF"))
+    {
+        const auto riffBytes = (juce::uint64) (juce::uint32)in.readInt();
+        end = riffBytes + (juce::uint64)in.getPosition();
+    }
+    else
+        return found;
+    const auto riffStart = in.getPosition();
+    if (in.readInt() != chunkId ("WAVE"))
+        return found;
+    if (rf64 && in.readInt() == chunkId ("ds64"))
+    {
+        const auto bytes = (juce::uint32)in.readInt();
+        if (bytes < 28)
+            return found;
+        const auto chunkEnd = in.getPosition() + bytes + (bytes & 1);
+        end = (juce::uint64)in.readInt64() + (juce::uint64)riffStart;
+        rf64DataBytes = in.readInt64();
+        in.setPosition (chunkEnd);
+    }
+    const std::initializer_list<const char*> known{"fmt ", "bext", "smpl", "inst", "INST", "cue ",
+                                                   "axml", "iXML", "LIST", "acid", "Trkn"};
+    while ((juce::uint64)in.getPosition() < end && !in.isExhausted())
+    {
+        const auto type = in.readInt();
+        const auto bytes = (juce::uint32)in.readInt();
+        auto chunkEnd = in.getPosition() + bytes + (bytes & 1);
+        if (type == chunkId ("data"))
+        {
+            const auto dataBytes = rf64 ? rf64DataBytes : (juce::int64)bytes;
+            if (rf64 && dataBytes > 0)
+                chunkEnd = in.getPosition() + dataBytes + (dataBytes & 1);
+            found.push_back ({dataBytes, 0, 0});
+        }
+        else if (std::none_of (known.begin(), known.end(),
+                               [&] (auto* name) { return type == chunkId (name); }) &&
+                 chunkEnd <= in.getPosition())
+            break;
+        in.setPosition (chunkEnd);
+    }
+    return found;
+}
+
+// Why the reader would not take every sample from inside the file's one chunk of sound data, or
+// nothing. The framework's readers take the samples from the last such chunk they meet, where it says
+// they start and as many as the header promises (an AIFF's at most the chunk's size in frames, its
+// offset and block size counted as sound), without looking whether the chunk holds them; and an AIFF
+// reader that meets none reads from a start it never set.
+juce::String misplacedSamples (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    const auto name = file.getFullPathName();
+    const bool aiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    if (!aiff && reader.getFormatName() != juce::WavAudioFormat().getFormatName())
+        return {};
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
+        return "cannot open " + name;
+    const auto chunks = aiff ? aiffSoundChunks (in) : wavSoundChunks (in);
+    const juce::String chunk = aiff ? "sound-data (SSND) chunk" : "data chunk";
+    if (chunks.empty())
+        return name + " has no " + chunk;
+    if (chunks.size() > 1)
+        return name + " has " + juce::String ((int)chunks.size()) + " " + chunk +
+               "s; this host renders a file with one";
+    const auto& sound = chunks.front();
+    if (sound.offset < 0 || sound.start > sound.bytes)
+        return name + " has a " + chunk + " whose offset of " + juce::String (sound.offset) +
+               " bytes puts its samples outside it";
+    const auto frameBytes = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+    const auto held = (sound.bytes - sound.start) / frameBytes;
+    if (reader.lengthInSamples > held)
+        return name + " is cut short: its " + chunk + " holds " + juce::String (held) +
+               " samples per channel, fewer than its header promises";
+    return {};
+}
+
 // Opens the input and refuses, with the reason, a file that this host cannot render faithfully.
 std::optional<Input> openInput (const juce::File& file, juce::String& problem)
 {
@@ -288,6 +447,8 @@ std::optional<Input> openInput (const juce::File& file, juce::String& problem)
                   " channels; the plug-in takes a mono or a stereo file, so split or mix it first";
     else if (reader.lengthInSamples <= 0)
         problem = name + " holds no samples";
+    else
+        problem = misplacedSamples (file, reader);
     if (problem.isNotEmpty())
         return std::nullopt;
 
