@@ -5,7 +5,7 @@
 # two commits to compare them. A benchmark, not a test: nothing here passes or fails on a figure.
 # usage: bench/vardle_host.sh [--minutes N] [--scratch DIR] PLUGIN HOST [HOST...]
 # e.g.   bench/vardle_host.sh build/release/Vardle_artefacts/Release/VST3/Vardle.vst3 \
-#            /tmp/vardle-host-main build/release/tools/host/vardle-host
+#            build/release/tools/host/vardle-host
 set -euo pipefail
 minutes=60
 scratch="${TMPDIR:-/tmp}/vardle-host-bench"
