@@ -473,6 +473,124 @@ TEST_F (VardleHost, ReadsRf64AsRiff)
         folder.getChildFile ("riff-20m.wav").hasIdenticalContentTo (folder.getChildFile ("rf64-20m.wav")));
 }
 
+// Files built chunk by chunk, so that a test can state in them what it likes.
+struct Chunk
+{
+    const char* id;
+    juce::MemoryBlock data;
+};
+
+// The file's header (FORM and its size in an AIFF, RIFF in a WAV), then each chunk's id, size (big-endian
+// in an AIFF) and data, padded to an even length.
+juce::MemoryBlock chunkFile (const char* kind, const std::vector<Chunk>& chunks)
+{
+    const bool aiff = juce::String (kind).startsWith ("AIF");
+    juce::MemoryOutputStream body;
+    body.write (kind, 4);
+    for (const auto& chunk : chunks)
+    {
+        body.write (chunk.id, 4);
+        const auto size = (int)chunk.data.getSize();
+        aiff ? body.writeIntBigEndian (size) : body.writeInt (size);
+        body << chunk.data;
+        if (size % 2 != 0)
+            body.writeByte (0);
+    }
+    juce::MemoryOutputStream out;
+    out.write (aiff ? "FORM" : "RIFF", 4);
+    const auto size = (int)body.getDataSize();
+    aiff ? out.writeIntBigEndian (size) : out.writeInt (size);
+    out << body.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytesOf (std::function<void (juce::MemoryOutputStream&)> writeThem)
+{
+    juce::MemoryOutputStream out;
+    writeThem (out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock repeated (int byte, int count)
+{
+    return bytesOf ([&] (auto& out) { out.writeRepeatedByte ((juce::uint8)byte, (size_t)count); });
+}
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, int count)
+{
+    return juce::MemoryBlock (block.getData(), (size_t)count);
+}
+
+// The format at 48 kHz, `frames` of it (16-bit stereo unless given); an AIFC's also names its
+// compression type, with an empty name.
+Chunk comm (int frames, bool aifc = false, int channels = 2, int bits = 16, const char* compression = "NONE")
+{
+    return {"COMM", bytesOf (
+                        [&] (auto& out)
+                        {
+                            out.writeShortBigEndian ((short)channels);
+                            out.writeIntBigEndian (frames);
+                            out.writeShortBigEndian ((short)bits);
+                            out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10); // 48000, 80-bit extended
+                            if (aifc)
+                            {
+                                out.write (compression, 4);
+                                out.writeShort (0);
+                            }
+                        })};
+}
+
+// The stated offset and a block size of 0, then `skipped` bytes and the sound.
+Chunk ssnd (int offset, const juce::MemoryBlock& sound, int skipped = 0)
+{
+    return {"SSND", bytesOf (
+                        [&] (auto& out)
+                        {
+                            out.writeIntBigEndian (offset);
+                            out.writeIntBigEndian (0);
+                            out.writeRepeatedByte (0x7f, (size_t)skipped);
+                            out << sound;
+                        })};
+}
+
+Chunk fver (int version)
+{
+    return {"FVER", bytesOf ([&] (auto& out) { out.writeIntBigEndian (version); })};
+}
+
+// A WAV's format at 48 kHz (16-bit stereo integers unless given): WAVE_FORMAT_PCM (1) or
+// WAVE_FORMAT_IEEE_FLOAT (3), or, with `validBits`, WAVE_FORMAT_EXTENSIBLE of that subformat with
+// those valid bits in containers of `bits`.
+Chunk wavFmt (int channels = 2, int bits = 16, int formatTag = 1, std::optional<int> validBits = {})
+{
+    return {"fmt ", bytesOf (
+                        [&] (auto& out)
+                        {
+                            const int blockAlign = channels * ((bits + 7) / 8);
+                            out.writeShort ((short)(validBits.has_value() ? 0xfffe : formatTag));
+                            out.writeShort ((short)channels);
+                            out.writeInt (48000);
+                            out.writeInt (48000 * blockAlign);
+                            out.writeShort ((short)blockAlign);
+                            out.writeShort ((short)bits);
+                            if (!validBits.has_value())
+                                return;
+                            out.writeShort (22);
+                            out.writeShort ((short)*validBits);
+                            out.writeInt (channels == 1 ? 4 : 3); // front centre, or front left and right
+                            out.writeInt (formatTag);             // the subformat: KSDATAFORMAT_SUBTYPE_...
+                            out.writeShort (0);
+                            out.writeShort (0x10);
+                            out.write ("\x80\x00\x00\xaa\x00\x38\x9b\x71", 8);
+                        })};
+}
+
+// Another chunk, of bytes that are no part of the sound.
+Chunk other (const char* id, int bytes)
+{
+    return {id, repeated (0x11, bytes)};
+}
+
 // The sample formats a WAV or AIFF file can state, each in a file of the phrase at the format's
 // resolution: vardle-host either renders it exactly as it renders a float file of the same samples, or
 // refuses it with a message and writes nothing. The framework's readers take any bits per sample but
@@ -549,67 +667,20 @@ SampleFile craftSamples (const SampleFormat& format, int frames)
                 data.writeByte ((char)(word >> (8 * (littleEndian ? byte : containerBytes - 1 - byte))));
         }
 
-    juce::MemoryOutputStream out;
-    const auto tag = [&] (const char* fourCC) { out.write (fourCC, 4); };
-    const auto blockAlign = format.channels * containerBytes;
-    const auto dataBytes = (int)data.getDataSize();
+    const auto sound = data.getMemoryBlock();
     if (isWav)
-    {
-        const bool extensible = format.layout == Layout::wavExtensible;
-        tag ("RIFF");
-        out.writeInt (4 + 8 + (extensible ? 40 : 16) + 8 + dataBytes);
-        tag ("WAVE");
-        tag ("fmt ");
-        out.writeInt (extensible ? 40 : 16);
-        out.writeShort ((short)(extensible ? 0xfffe : format.isFloat ? 3 : 1));
-        out.writeShort ((short)format.channels);
-        out.writeInt (48000);
-        out.writeInt (48000 * blockAlign);
-        out.writeShort ((short)blockAlign);
-        out.writeShort ((short)format.bits);
-        if (extensible)
-        {
-            out.writeShort (22);
-            out.writeShort ((short)format.validBits);
-            out.writeInt (format.channels == 1 ? 4 : 3); // front centre, or front left and right
-            out.writeInt (format.isFloat ? 3 : 1);       // the subformat: KSDATAFORMAT_SUBTYPE_...
-            out.writeShort (0);
-            out.writeShort (0x10);
-            out.write ("\x80\x00\x00\xaa\x00\x38\x9b\x71", 8);
-        }
-        tag ("data");
-        out.writeInt (dataBytes);
-    }
+        file.bytes = chunkFile (
+            "WAVE", {wavFmt (format.channels, format.bits, format.isFloat ? 3 : 1,
+                             format.layout == Layout::wavExtensible ? std::optional<int> (format.validBits)
+                                                                    : std::nullopt),
+                     {"data", sound}});
+    else if (format.layout == Layout::aifc)
+        file.bytes = chunkFile (
+            "AIFC", {fver ((int)0xa2805140),
+                     comm (frames, true, format.channels, format.bits, format.compression), ssnd (0, sound)});
     else
-    {
-        const bool aifc = format.layout == Layout::aifc;
-        tag ("FORM");
-        out.writeIntBigEndian (4 + (aifc ? 12 : 0) + 8 + (aifc ? 24 : 18) + 16 + dataBytes);
-        tag (aifc ? "AIFC" : "AIFF");
-        if (aifc)
-        {
-            tag ("FVER");
-            out.writeIntBigEndian (4);
-            out.writeIntBigEndian ((int)0xa2805140);
-        }
-        tag ("COMM");
-        out.writeIntBigEndian (aifc ? 24 : 18);
-        out.writeShortBigEndian ((short)format.channels);
-        out.writeIntBigEndian (frames);
-        out.writeShortBigEndian ((short)format.bits);
-        out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10); // 48000 as an 80-bit extended float
-        if (aifc)
-        {
-            tag (format.compression);
-            out.writeShort (0); // an empty name, padded to an even length
-        }
-        tag ("SSND");
-        out.writeIntBigEndian (8 + dataBytes);
-        out.writeIntBigEndian (0); // offset
-        out.writeIntBigEndian (0); // block size
-    }
-    out << data.getMemoryBlock();
-    file.bytes = out.getMemoryBlock();
+        file.bytes =
+            chunkFile ("AIFF", {comm (frames, false, format.channels, format.bits), ssnd (0, sound)});
     return file;
 }
 
@@ -704,109 +775,6 @@ INSTANTIATE_TEST_SUITE_P (
 // without looking whether that chunk holds them, and an AIFF reader that meets no SSND reads from a
 // place it never set. vardle-host renders the samples of the one chunk that holds them all, exactly,
 // or refuses the file. Each file holds the phrase as 9600 frames of 16-bit stereo.
-struct Chunk
-{
-    const char* id;
-    juce::MemoryBlock data;
-};
-
-// The file's header (FORM and its size in an AIFF, RIFF in a WAV), then each chunk's id, size (big-endian
-// in an AIFF) and data, padded to an even length.
-juce::MemoryBlock chunkFile (const char* kind, const std::vector<Chunk>& chunks)
-{
-    const bool aiff = juce::String (kind).startsWith ("AIF");
-    juce::MemoryOutputStream body;
-    body.write (kind, 4);
-    for (const auto& chunk : chunks)
-    {
-        body.write (chunk.id, 4);
-        const auto size = (int)chunk.data.getSize();
-        aiff ? body.writeIntBigEndian (size) : body.writeInt (size);
-        body << chunk.data;
-        if (size % 2 != 0)
-            body.writeByte (0);
-    }
-    juce::MemoryOutputStream out;
-    out.write (aiff ? "FORM" : "RIFF", 4);
-    const auto size = (int)body.getDataSize();
-    aiff ? out.writeIntBigEndian (size) : out.writeInt (size);
-    out << body.getMemoryBlock();
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock bytesOf (std::function<void (juce::MemoryOutputStream&)> writeThem)
-{
-    juce::MemoryOutputStream out;
-    writeThem (out);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock repeated (int byte, int count)
-{
-    return bytesOf ([&] (auto& out) { out.writeRepeatedByte ((juce::uint8)byte, (size_t)count); });
-}
-
-juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, int count)
-{
-    return juce::MemoryBlock (block.getData(), (size_t)count);
-}
-
-// 16-bit stereo at 48 kHz, `frames` of them; an AIFC's names no compression ("NONE").
-Chunk comm (int frames, bool aifc = false)
-{
-    return {"COMM", bytesOf (
-                        [&] (auto& out)
-                        {
-                            out.writeShortBigEndian (2);
-                            out.writeIntBigEndian (frames);
-                            out.writeShortBigEndian (16);
-                            out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10);
-                            if (aifc)
-                            {
-                                out.write ("NONE", 4);
-                                out.writeShort (0);
-                            }
-                        })};
-}
-
-// The stated offset and a block size of 0, then `skipped` bytes and the sound.
-Chunk ssnd (int offset, const juce::MemoryBlock& sound, int skipped = 0)
-{
-    return {"SSND", bytesOf (
-                        [&] (auto& out)
-                        {
-                            out.writeIntBigEndian (offset);
-                            out.writeIntBigEndian (0);
-                            out.writeRepeatedByte (0x7f, (size_t)skipped);
-                            out << sound;
-                        })};
-}
-
-Chunk fver (int version)
-{
-    return {"FVER", bytesOf ([&] (auto& out) { out.writeIntBigEndian (version); })};
-}
-
-Chunk wavFmt()
-{
-    return {"fmt ", bytesOf (
-                        [] (auto& out)
-                        {
-                            out.writeShort (1);
-                            out.writeShort (2);
-                            out.writeInt (48000);
-                            out.writeInt (48000 * 4);
-                            out.writeShort (4);
-                            out.writeShort (16);
-                        })};
-}
-
-// Another chunk, of bytes that are no part of the sound.
-Chunk other (const char* id, int bytes)
-{
-    return {id, repeated (0x11, bytes)};
-}
-
 struct ChunkLayout
 {
     const char* name;
