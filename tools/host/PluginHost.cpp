@@ -1,12 +1,76 @@
 #include "PluginHost.h"
 
+#if !JUCE_WINDOWS
+#include <cstdlib>
+#include <vector>
+#endif
+
 namespace pluginhost
 {
+namespace
+{
+// The framework's LV2 hosting, able to load one bundle given by path. The framework loads LV2 plug-ins
+// only from folders of bundles, with lilv, which takes every entry of such a folder for a bundle and
+// prints three errors for each one that is not (a WAV beside the bundle, say). So a bundle given by path
+// is loaded from a private folder in the temporary folder that holds only a link to it. lilv reads the
+// plug-in's files and opens its library through that link whenever an instance is made, so the folder
+// lives as long as the format and goes with it.
+class Lv2Format final : public juce::LV2PluginFormat
+{
+public:
+    Lv2Format() = default;
+    Lv2Format (const Lv2Format&) = delete;
+    Lv2Format& operator= (const Lv2Format&) = delete;
+
+    ~Lv2Format() override
+    {
+        for (const auto& folder : privateFolders)
+            folder.deleteRecursively(); // the link, not what it points to
+    }
+
+    void loadBundle (const juce::File& bundle)
+    {
+        const auto folder = makePrivateFolder();
+        if (folder != juce::File() &&
+            bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), false))
+        {
+            searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+            return;
+        }
+        // No private folder or no link here: the folder that holds the bundle, with lilv's errors for
+        // whatever else it holds.
+        searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
+                               false);
+    }
+
+private:
+    // A new folder of ours in the temporary folder, made with a name no other had, or none.
+    juce::File makePrivateFolder()
+    {
+#if JUCE_WINDOWS
+        return {};
+#else
+        const auto pattern =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vardle-lv2-XXXXXX");
+        const auto bytes = pattern.getFullPathName().toStdString();
+        std::vector<char> name (bytes.begin(), bytes.end());
+        name.push_back ('\0');
+        if (mkdtemp (name.data()) == nullptr)
+            return {};
+        privateFolders.emplace_back (juce::CharPointer_UTF8 (name.data()));
+        return privateFolders.back();
+#endif
+    }
+
+    std::vector<juce::File> privateFolders;
+};
+} // namespace
+
 std::unique_ptr<juce::AudioPluginFormatManager> makeFormatManager()
 {
     auto formats = std::make_unique<juce::AudioPluginFormatManager>();
     formats->addFormat (new juce::VST3PluginFormat());
-    formats->addFormat (new juce::LV2PluginFormat());
+    formats->addFormat (new Lv2Format());
     return formats;
 }
 
@@ -67,9 +131,12 @@ bool describe (juce::AudioPluginFormatManager& formats, const juce::String& path
         lv2->findAllTypesForFile (found, uri);
         if (found.isEmpty() && !isUri)
         {
-            // Not in the standard locations: load the folder that holds the bundle.
-            lv2->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()),
-                                        false, false);
+            // Not in the standard locations: load the bundle itself.
+            if (auto* ours = dynamic_cast<Lv2Format*> (lv2))
+                ours->loadBundle (file);
+            else
+                lv2->searchPathsForPlugins (
+                    juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
             lv2->findAllTypesForFile (found, uri);
         }
     }

@@ -10,14 +10,17 @@
 
 namespace pluginhost
 {
-// A format manager that knows VST3 and LV2.
+// A format manager that knows VST3 and LV2. An LV2 bundle that `describe` loads by path is reached
+// through a private folder in the temporary folder, removed when the manager is destroyed: destroy it
+// before the process ends.
 std::unique_ptr<juce::AudioPluginFormatManager> makeFormatManager();
 
 // The plug-in URI that an LV2 bundle's manifest declares, or an empty string.
 juce::String lv2UriOfBundle (const juce::File& bundle);
 
 // Describes the plug-in in a .vst3 file or folder, an .lv2 bundle, or an LV2 URI. The framework's
-// LV2 hosting finds plug-ins by URI: a copy installed in ~/.lv2 is found before a bundle given by path.
+// LV2 hosting finds plug-ins by URI: a copy installed in ~/.lv2 is found before a bundle given by path,
+// and a bundle given by path is loaded alone, whatever else its folder holds.
 bool describe (juce::AudioPluginFormatManager& formats, const juce::String& pathOrUri,
                juce::PluginDescription& description, juce::String& error);
 
