@@ -10,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -119,11 +122,14 @@ juce::AudioBuffer<float> phrase (int channels, int samples)
     return buffer;
 }
 
+// The file's audio, or no samples when it is missing or no WAV (as when vardle-host failed to write it).
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)
         return {};
     juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
@@ -299,6 +305,14 @@ const auto arguments = ::testing::Values (
             "the input has only 4800 samples"},
     Refusal{"AtTheEnd", [] { return goodWav(); }, with ({"--at", "4800:40"}),
             "the input has only 4800 samples"},
+    // The last control step of 4800 samples starts at 4768: a change after it would be taken and never
+    // applied.
+    Refusal{"AtPastTheLastControlStep", [] { return goodWav(); }, with ({"--at", "4769:40"}),
+            "the last such step of this input starts at sample 4768"},
+    Refusal{"AtTheLastSample", [] { return goodWav(); }, with ({"--at", "4799:40"}),
+            "the last such step of this input starts at sample 4768"},
+    Refusal{"AtPastTheLastControlStepAfterOthers", [] { return goodWav(); },
+            with ({"--at", "1000:40", "--at", "4790:8"}), "--at 4790:8 would change nothing"},
     Refusal{"AtNoColon", [] { return goodWav(); }, with ({"--at", "100"}), "not \"100\""},
     Refusal{"AtBadMetres", [] { return goodWav(); }, with ({"--at", "100:200"}), "the distance \"200\""},
     Refusal{"AtOutOfOrder", [] { return goodWav(); }, with ({"--at", "2000:40", "--at", "1000:8"}),
@@ -311,6 +325,25 @@ const auto arguments = ::testing::Values (
     Refusal{"BlockTooLarge", [] { return goodWav(); }, with ({"--block", "65537"}), "not \"65537\""},
     Refusal{"BlockAbc", [] { return goodWav(); }, with ({"--block", "abc"}), "not \"abc\""},
     Refusal{"UnknownOption", [] { return goodWav(); }, with ({"--speed", "2"}), "unknown option --speed"},
+    // A prefix that ends in a folder would name files after the folder, beside it. The shell puts the
+    // empty one in, which the framework's child process would drop.
+    Refusal{"PrefixEmpty",
+            [] { return goodWav(); },
+            {"PLUGIN", "in.wav", "16"},
+            "the output prefix \"\"",
+            "set -- \"$1\" \"$2\" \"$3\" \"\" \"$4\""},
+    Refusal{
+        "PrefixDot", [] { return goodWav(); }, {"PLUGIN", "in.wav", ".", "16"}, "the output prefix \".\""},
+    Refusal{"PrefixDotDot",
+            [] { return goodWav(); },
+            {"PLUGIN", "in.wav", "..", "16"},
+            "the output prefix \"..\""},
+    Refusal{"PrefixEndingInASlash",
+            [] { return goodWav(); },
+            {"PLUGIN", "in.wav", "sub/", "16"},
+            "the output prefix \"sub/\""},
+    Refusal{"DistanceTwice", [] { return goodWav(); }, distances ({"30", "16"}),
+            "the distance \"16\" is given twice"},
     Refusal{"NoParameterOfThatName", [] { return goodWav(); }, with ({"--parameter", "Width"}),
             "no parameter named Width"});
 
@@ -379,10 +412,11 @@ INSTANTIATE_TEST_SUITE_P (Files, Streamed,
                                              StreamCase{"Lv2Stereo", lv2Bundle, 2}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// Each --at change takes effect at its own sample, also inside a block and inside the last one (a
-// 4800-sample file in blocks of 512 has no block start after 4608): the render equals the one without
-// the changes, bit for bit, up to the first change and differs from there on, and it equals the render
-// in blocks of a size that puts every change on a block's start.
+// Each --at change takes effect from the plug-in's first 32-sample control step at or after its sample
+// (counted from the file's first), also inside a block, inside the last one (a 4800-sample file in
+// blocks of 512 has no block start after 4608) and in the last control step (from 4768): the render
+// equals the one without the changes, bit for bit, up to that step and differs from its first sample on,
+// and it equals the render in blocks of a size that puts every change on a block's start.
 struct AtCase
 {
     const char* name;
@@ -399,7 +433,7 @@ class ChangeAt : public VardleHost, public ::testing::WithParamInterface<AtCase>
 {
 };
 
-TEST_P (ChangeAt, TakesEffectAtItsOwnSample)
+TEST_P (ChangeAt, TakesEffectFromTheFirstControlStepAtOrAfterIt)
 {
     const auto& param = GetParam();
     write ("in.wav", goodWav());
@@ -411,17 +445,19 @@ TEST_P (ChangeAt, TakesEffectAtItsOwnSample)
                 args.addArray ({"--at", change});
         args.addArray ({vst3Bundle().getFullPathName(), "in.wav", name, "16"});
         const auto run = runHost (folder, args);
-        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.exitCode, 0) << name << ": " << run.output;
         return readWav (folder.getChildFile (name + "-16m.wav"));
     };
     const auto unchanged = render ("unchanged", 512, false);
     const auto changed = render ("changed", 512, true);
     const auto aligned = render ("aligned", param.alignedBlock, true);
+    ASSERT_FALSE (HasFailure()) << "a render failed: its output is not compared";
     ASSERT_EQ (unchanged.getNumSamples(), 4800);
     ASSERT_EQ (changed.getNumSamples(), 4800);
     ASSERT_EQ (aligned.getNumSamples(), 4800);
 
     const int first = juce::String (param.at.front()).getIntValue();
+    const int firstStep = (first + 31) / 32 * 32;
     int firstDifference = -1;
     for (int i = 0; i < 4800; ++i)
         for (int channel = 0; channel < 2; ++channel)
@@ -431,7 +467,7 @@ TEST_P (ChangeAt, TakesEffectAtItsOwnSample)
             if (firstDifference < 0 && changed.getSample (channel, i) != unchanged.getSample (channel, i))
                 firstDifference = i;
         }
-    EXPECT_GE (firstDifference, first) << "the first difference";
+    EXPECT_EQ (firstDifference, firstStep) << "the first difference";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -439,7 +475,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (AtCase{"InsideABlock", {"700:80"}, 100},
                        AtCase{"InsideTheLastBlock", {"4700:80"}, 100},
                        AtCase{"SeveralInsideOneBlock", {"2100:8", "2200:80", "2500:12.5"}, 100},
-                       AtCase{"OnABlockStart", {"4608:80"}, 256}),
+                       AtCase{"OnABlockStart", {"4608:80"}, 256}, AtCase{"OffAControlStep", {"1000:80"}, 100},
+                       AtCase{"BeforeTheLastControlStep", {"4767:80"}, 4767},
+                       AtCase{"OnTheLastControlStep", {"4768:80"}, 32}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Valid distances name the files as they are written, each as long as the input, and a file that is
@@ -930,13 +968,239 @@ TEST_F (VardleHost, AFailedWriteLeavesTheExistingFileAndNoTemporary)
     folder.getChildFile ("out-16m.wav").loadFileAsData (now);
     EXPECT_EQ (now, old);
 }
+
+// Every file and folder under `root`, by its path from there, with a file's bytes (through links) and a
+// link's target: what a run must leave as it was.
+std::map<juce::String, juce::String> everythingUnder (const juce::File& root)
+{
+    std::map<juce::String, juce::String> found;
+    for (const auto& file :
+         root.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        juce::MemoryBlock bytes;
+        if (!file.isDirectory())
+            file.loadFileAsData (bytes);
+        found[file.getRelativePathFrom (root)] =
+            (file.isSymbolicLink() ? "-> " + file.getNativeLinkedTarget() + " " : juce::String()) +
+            (file.isDirectory() ? juce::String ("folder") : bytes.toBase64Encoding());
+    }
+    return found;
+}
+
+// The prefix that runs the host as an ordinary user when the tests run as root, whom no folder's
+// permissions stop.
+juce::String asAnOrdinaryUser()
+{
+    return geteuid() == 0 ? "set -- setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"" : "";
+}
+
+// Outputs that cannot be written as asked, found by looking before anything is rendered: the input file
+// itself, however the two are spelled (as files, not as texts: through a linked folder, a link either way,
+// a second hard link); a folder that is missing, is a file or is not writable; a folder at an output's
+// path, empty or not; a name longer than the folder takes. Each is refused with exit 1 and a message
+// naming the output and the problem, and nothing is written, not even the outputs before the one
+// refused: every file, the input first, is as it was.
+struct OutputCase
+{
+    const char* name;
+    std::function<void (const juce::File& folder)> prepare; // beside in.wav, the phrase
+    std::vector<juce::String> args;                         // after PLUGIN
+    const char* message;                                    // part of what vardle-host must say
+    std::function<juce::String()> shellPrefix = [] { return juce::String(); };
+};
+
+void PrintTo (const OutputCase& outputCase, std::ostream* out)
+{
+    *out << outputCase.name;
+}
+
+class OutputRefused : public VardleHost, public ::testing::WithParamInterface<OutputCase>
+{
+};
+
+TEST_P (OutputRefused, BeforeAnythingIsWritten)
+{
+    const auto& param = GetParam();
+    write ("in.wav", goodWav());
+    param.prepare (folder);
+    const auto before = everythingUnder (folder);
+
+    juce::StringArray args{vst3Bundle().getFullPathName()};
+    for (const auto& arg : param.args)
+        args.add (arg);
+    const auto run = runHost (folder, args, param.shellPrefix());
+
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains (param.message)) << "said: " << run.output;
+    EXPECT_TRUE (run.output.contains ("cannot write " + folder.getFullPathName() + "/"))
+        << "said: " << run.output;
+    EXPECT_TRUE (everythingUnder (folder) == before) << run.output;
+}
+
+void copyInput (const juce::File& folder, const juce::String& name)
+{
+    ASSERT_TRUE (folder.getChildFile ("in.wav").copyFileTo (folder.getChildFile (name)));
+}
+
+void linkTo (const juce::File& folder, const juce::String& target, const juce::String& name)
+{
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile (name), target, false));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Outputs, OutputRefused,
+    ::testing::Values (
+        OutputCase{"TheInputItself",
+                   [] (const auto& folder) { copyInput (folder, "src-12m.wav"); },
+                   {"src-12m.wav", "src", "30", "12"},
+                   "it is the input file"},
+        OutputCase{"TheInputThroughALinkedFolder",
+                   [] (const auto& folder)
+                   {
+                       folder.getChildFile ("real").createDirectory();
+                       copyInput (folder, "real/src-12m.wav");
+                       linkTo (folder, "real", "alias");
+                   },
+                   {"alias/src-12m.wav", "./real/../real/src", "12"},
+                   "it is the input file"},
+        OutputCase{"ALinkToTheInput",
+                   [] (const auto& folder) { linkTo (folder, "in.wav", "take-12m.wav"); },
+                   {"in.wav", "take", "12"},
+                   "it is the input file"},
+        OutputCase{"TheInputGivenThroughALink",
+                   [] (const auto& folder)
+                   {
+                       copyInput (folder, "src-12m.wav");
+                       linkTo (folder, "src-12m.wav", "take.wav");
+                   },
+                   {"take.wav", "src", "12"},
+                   "it is the input file"},
+        OutputCase{"AHardLinkToTheInput",
+                   [] (const auto& folder)
+                   {
+                       ASSERT_EQ (::link (folder.getChildFile ("in.wav").getFullPathName().toRawUTF8(),
+                                          folder.getChildFile ("take-12m.wav").getFullPathName().toRawUTF8()),
+                                  0);
+                   },
+                   {"in.wav", "take", "30", "12"},
+                   "it is the input file"},
+        OutputCase{"FolderMissing", [] (const auto&) {}, {"in.wav", "missing/out", "16"}, "does not exist"},
+        OutputCase{"FolderIsAFile", [] (const auto&) {}, {"in.wav", "in.wav/out", "16"}, "is not a folder"},
+        OutputCase{"FolderNotWritable",
+                   [] (const auto& folder)
+                   {
+                       const auto locked = folder.getChildFile ("locked");
+                       ASSERT_TRUE (locked.createDirectory());
+                       ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
+                   },
+                   {"in.wav", "locked/out", "16"},
+                   "is not writable",
+                   asAnOrdinaryUser},
+        OutputCase{"AnEmptyFolderInTheWay",
+                   [] (const auto& folder) { folder.getChildFile ("out-30m.wav").createDirectory(); },
+                   {"in.wav", "out", "16", "30"},
+                   "a folder of that name is in the way"},
+        OutputCase{"AFolderWithFilesInTheWay",
+                   [] (const auto& folder)
+                   {
+                       const auto inTheWay = folder.getChildFile ("out-30m.wav");
+                       ASSERT_TRUE (inTheWay.createDirectory());
+                       ASSERT_TRUE (inTheWay.getChildFile ("notes.txt").replaceWithText ("mine"));
+                   },
+                   {"in.wav", "out", "16", "30"},
+                   "a folder of that name is in the way"},
+        // 256 bytes with "-16m.wav".
+        OutputCase{"ANameLongerThanTheFolderTakes",
+                   [] (const auto&) {},
+                   {"in.wav", juce::String::repeatedString ("a", 248), "16"},
+                   "bytes long, longer than its folder takes (255)"}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The hidden temporary's name is our own and short: an output whose name is as long as the folder takes
+// is written, and nothing else is left.
+TEST_F (VardleHost, WritesAnOutputNameAsLongAsTheFolderTakes)
+{
+    write ("in.wav", goodWav());
+    const auto prefix = juce::String::repeatedString ("a", 247); // 255 bytes with "-16m.wav"
+    const auto run = runHost (folder, {vst3Bundle().getFullPathName(), "in.wav", prefix, "16"});
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesHere(), juce::StringArray (prefix + "-16m.wav", "in.wav"));
+    EXPECT_EQ (readWav (folder.getChildFile (prefix + "-16m.wav")).getNumSamples(), 4800);
+}
+
+// A folder holding the built LV2 bundle (a link to it) among other files and folders, as a user's
+// plug-in folder or the renders beside a bundle do.
+juce::File lv2BundleAmongOtherFiles (const juce::File& folder)
+{
+    const auto plugins = folder.getChildFile ("plug-ins");
+    plugins.getChildFile ("Other.lv2").createDirectory();
+    plugins.getChildFile ("notes.txt").replaceWithText ("not a bundle");
+    plugins.getChildFile ("take.wav").replaceWithText ("not a bundle either");
+    const auto bundle = plugins.getChildFile ("Vardle.lv2");
+    lv2Bundle().createSymbolicLink (bundle, false);
+    return bundle;
+}
+
+// The environment the tests run vardle-host in: a temporary folder of its own (which the framework
+// takes from TMPDIR) and a HOME of its own, so that no copy installed in ~/.lv2 is loaded instead of the
+// bundle given by path.
+struct OwnEnvironment
+{
+    explicit OwnEnvironment (const juce::File& folder)
+        : temporary (folder.getChildFile ("tmp")), home (folder.getChildFile ("home"))
+    {
+        temporary.createDirectory();
+        home.createDirectory();
+    }
+
+    // For runHost's shell prefix.
+    juce::String exported() const
+    {
+        return "export TMPDIR='" + temporary.getFullPathName() + "' HOME='" + home.getFullPathName() + "'";
+    }
+
+    juce::StringArray leftInTemporary() const
+    {
+        juce::StringArray names;
+        for (const auto& file : temporary.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (file.getFileName());
+        return names;
+    }
+
+    juce::File temporary, home;
+};
+
+// A run that ends normally leaves nothing in the temporary folder, through either plug-in file; an LV2
+// bundle given by path is loaded alone, whatever else its folder holds (lilv once printed three errors
+// for each other entry there), for a render and for --info alike.
+TEST_F (VardleHost, ANormalRunLeavesNothingInTheTemporaryFolderAndNoWordFromLilv)
+{
+    write ("in.wav", goodWav());
+    const OwnEnvironment environment (folder);
+    const auto lv2 = lv2BundleAmongOtherFiles (folder);
+    for (const auto& args : {juce::StringArray{vst3Bundle().getFullPathName(), "in.wav", "out", "16"},
+                             juce::StringArray{lv2.getFullPathName(), "in.wav", "lv2", "16"},
+                             juce::StringArray{lv2.getFullPathName(), "--info"}})
+    {
+        const auto run = runHost (folder, args, environment.exported());
+        SCOPED_TRACE (args.joinIntoString (" "));
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_FALSE (run.output.containsIgnoreCase ("error")) << run.output;
+        EXPECT_FALSE (run.output.contains ("manifest")) << run.output;
+        EXPECT_EQ (environment.leftInTemporary(), juce::StringArray()) << run.output;
+    }
+    EXPECT_EQ (readWav (folder.getChildFile ("lv2-16m.wav")).getNumSamples(), 4800);
+}
+
 // vardle-host started as a process of its own, its stdout and stderr into `log`, with the default
 // action for the signals the tests send whatever this process inherited (under nohup SIGHUP is
 // ignored, and an ignored signal stays ignored in vardle-host). Killed if a test ends before it does.
 class HostProcess
 {
 public:
-    HostProcess (const juce::StringArray& args, const juce::File& log)
+    // `environment`: NAME=value entries that replace or add to this process's own.
+    HostProcess (const juce::StringArray& args, const juce::File& log,
+                 const std::vector<std::string>& environment = {})
     {
         std::vector<std::string> words{hostBinary().getFullPathName().toStdString()};
         for (const auto& arg : args)
@@ -946,6 +1210,19 @@ public:
             argv.push_back (word.data());
         argv.push_back (nullptr);
         const auto logPath = log.getFullPathName().toStdString();
+        std::vector<std::string> entries = environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+            const auto name = text.substr (0, text.find ('=') + 1);
+            if (std::none_of (environment.begin(), environment.end(),
+                              [&] (const std::string& ours) { return ours.rfind (name, 0) == 0; }))
+                entries.push_back (text);
+        }
+        std::vector<char*> envp;
+        for (auto& entry : entries)
+            envp.push_back (entry.data());
+        envp.push_back (nullptr);
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init (&files);
@@ -961,7 +1238,7 @@ public:
         posix_spawnattr_setsigdefault (&attributes, &defaults);
         posix_spawnattr_setsigmask (&attributes, &none);
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), environ) != 0)
+        if (posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), envp.data()) != 0)
             pid = 0;
         posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&files);
@@ -1007,13 +1284,16 @@ int asTheShellReports (int status)
 
 // An interrupt in the middle of a render (SIGINT as Ctrl-C sends it, SIGTERM, SIGHUP) ends the process
 // by that signal, as the shell sees it, with the hidden temporary removed, the existing file of the
-// distance in progress byte for byte as it was, and the files already finished whole and named.
+// distance in progress byte for byte as it was, the files already finished whole and named, and nothing
+// left in the temporary folder (the framework's LV2 hosting keeps a folder there while it lives, and so
+// does the host for an LV2 bundle given by path).
 struct Interrupt
 {
     const char* name;
     int signal;
     const char* signalName;
     std::vector<juce::String> distances; // interrupted while rendering the last
+    bool lv2 = false;                    // through the LV2 bundle among other files, else the VST3
 };
 
 void PrintTo (const Interrupt& interrupt, std::ostream* out)
@@ -1036,19 +1316,30 @@ TEST_P (Interrupted, EndsByTheSignalWithNoTemporaryAndTheExistingFileKept)
     const auto inProgress = "out-" + param.distances.back() + "m";
     write (inProgress + ".wav", old);
     const auto log = folder.getChildFile ("host.log");
+    const auto renders = folder.getChildFile ("renders");
+    ASSERT_TRUE (renders.createDirectory());
+    const OwnEnvironment environment (renders);
+    const auto plugin = param.lv2 ? lv2BundleAmongOtherFiles (renders) : vst3Bundle();
 
-    juce::StringArray args{"--block", "4", vst3Bundle().getFullPathName(), input.getFullPathName(),
+    juce::StringArray args{"--block", "4", plugin.getFullPathName(), input.getFullPathName(),
                            folder.getChildFile ("out").getFullPathName()};
     for (const auto& metres : param.distances)
         args.add (metres);
-    HostProcess host (args, log);
+    HostProcess host (args, log,
+                      {"TMPDIR=" + environment.temporary.getFullPathName().toStdString(),
+                       "HOME=" + environment.home.getFullPathName().toStdString()});
     ASSERT_GT (host.pid, 0);
 
-    // Polled, not timed: the last file's render is under way once its temporary is there.
+    // Polled, not timed: the last file's render is under way once the files before it are there and a
+    // hidden temporary is.
     const auto rendering = [&]
     {
-        for (const auto& name : filesHere())
-            if (name.startsWith ("." + inProgress + "_temp"))
+        const auto here = filesHere();
+        for (size_t i = 0; i + 1 < param.distances.size(); ++i)
+            if (!here.contains ("out-" + param.distances[i] + "m.wav"))
+                return false;
+        for (const auto& name : here)
+            if (name.startsWith (".vardle-host-"))
                 return true;
         return false;
     };
@@ -1065,7 +1356,9 @@ TEST_P (Interrupted, EndsByTheSignalWithNoTemporaryAndTheExistingFileKept)
     EXPECT_EQ (asTheShellReports (*status), 128 + param.signal) << said;
     EXPECT_TRUE (said.contains (juce::String ("vardle-host: interrupted by ") + param.signalName)) << said;
 
-    juce::StringArray expected{"host.log", "in.wav"};
+    EXPECT_EQ (environment.leftInTemporary(), juce::StringArray()) << said;
+
+    juce::StringArray expected{"host.log", "in.wav", "renders"};
     for (const auto& metres : param.distances)
         expected.add ("out-" + metres + "m.wav");
     expected.sort (false);
@@ -1085,11 +1378,14 @@ TEST_P (Interrupted, EndsByTheSignalWithNoTemporaryAndTheExistingFileKept)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, Interrupted,
-                          ::testing::Values (Interrupt{"Sigint", SIGINT, "SIGINT", {"16"}},
-                                             Interrupt{"Sigterm", SIGTERM, "SIGTERM", {"16"}},
-                                             Interrupt{"Sighup", SIGHUP, "SIGHUP", {"16"}},
-                                             Interrupt{"SigintOnFileTwo", SIGINT, "SIGINT", {"8", "16"}}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Signals, Interrupted,
+    ::testing::Values (Interrupt{"Sigint", SIGINT, "SIGINT", {"16"}},
+                       Interrupt{"Sigterm", SIGTERM, "SIGTERM", {"16"}},
+                       Interrupt{"Sighup", SIGHUP, "SIGHUP", {"16"}},
+                       Interrupt{"SigintOnFileTwo", SIGINT, "SIGINT", {"8", "16"}},
+                       Interrupt{"SigintLv2", SIGINT, "SIGINT", {"16"}, true},
+                       Interrupt{"SigtermLv2OnFileTwo", SIGTERM, "SIGTERM", {"8", "16"}, true}),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 #endif

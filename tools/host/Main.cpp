@@ -5,8 +5,10 @@
 // every file it cannot render faithfully. It streams the file through the plug-in a stretch at a time,
 // so the memory it holds does not grow with the file's length, and writes each output into a hidden
 // temporary beside it that is moved into place only when complete and flushed to disk. An interrupt
-// (SIGINT, SIGTERM, SIGHUP) stops the render, removes that temporary and ends the process by the signal.
+// (SIGINT, SIGTERM, SIGHUP) stops the render, removes that temporary, releases what the framework made
+// and ends the process by the signal.
 #include "PluginHost.h"
+#include "StreetEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,7 +20,13 @@
 #include <optional>
 
 #if !JUCE_WINDOWS
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -28,15 +36,20 @@ const char* usage =
     "       vardle-host PLUGIN INPUT.wav OUTPUT-PREFIX DISTANCE...\n"
     "  PLUGIN    a .vst3 file or folder, an .lv2 bundle or an LV2 URI\n"
     "  INPUT     a mono or stereo WAV (or AIFF) file at 8000 to 768000 Hz\n"
-    "  DISTANCE  metres, a plain decimal number from 8 to 80; writes OUTPUT-PREFIX-<distance>m.wav\n"
-    "            (24-bit, stereo, as long as the input) for each\n"
+    "  OUTPUT-PREFIX  a path whose last part starts the output files' names (\"dir/take\", not \"dir/\")\n"
+    "  DISTANCE  metres, a plain decimal number from 8 to 80, each once; writes\n"
+    "            OUTPUT-PREFIX-<distance>m.wav (24-bit, stereo, as long as the input) for each\n"
     "  options:  --block N (block size, 1 to 65536, default 512), --parameter NAME (default Distance),\n"
     "            --float (32-bit float files, for comparing renders exactly),\n"
-    "            --at SAMPLE:DISTANCE (move to DISTANCE from SAMPLE on, splitting the block that\n"
-    "            SAMPLE falls inside; repeat for more changes, in order of SAMPLE)\n";
+    "            --at SAMPLE:DISTANCE (move to DISTANCE from the first 32-sample control step at or\n"
+    "            after SAMPLE: the plug-in takes a new distance every 32 samples, counted from the\n"
+    "            file's first; repeat for more changes, in order of SAMPLE)\n";
 
 constexpr double lowestRate = 8000.0, highestRate = 768000.0;
 constexpr double nearest = 8.0, furthest = 80.0;
+// The plug-in takes a new distance at its control steps, every this many samples counted from the
+// file's first, whatever the block size: a change takes effect from the first step at or after it.
+constexpr int controlStep = StreetEngine::controlBlockSize;
 
 // The first interrupting signal to arrive, or 0. The handler only sets it (a lock-free atomic, so
 // setting it is safe in a handler and reading it is safe on any thread); the render checks it between
@@ -56,11 +69,11 @@ void noteInterruption (int signal)
     interruption.compare_exchange_strong (none, signal);
 }
 
-// From here on SIGINT, SIGTERM and SIGHUP stop the render rather than end the process with a temporary
-// left behind. A second signal while the render stops changes nothing, so it cannot cut that short
-// either (stopping takes one stretch and removing a file). A signal ignored when we start stays
-// ignored, so that nohup and a background job of a script keep their meaning. SA_RESTART: a call
-// that the signal interrupts carries on, rather than failing as if the disk had.
+// From here on SIGINT, SIGTERM and SIGHUP stop the run rather than end the process with a temporary
+// or the framework's folders left behind. A second signal while the run stops changes nothing, so it
+// cannot cut that short either (stopping takes one stretch, removing a file and releasing the plug-in). A
+// signal ignored when we start stays ignored, so that nohup and a background job of a script keep their
+// meaning. SA_RESTART: a call that the signal interrupts carries on, rather than failing as if the disk had.
 void stopRenderingOnInterrupts()
 {
     struct sigaction action = {};
@@ -78,10 +91,10 @@ void stopRenderingOnInterrupts()
 void stopRenderingOnInterrupts() {}
 #endif
 
-// Ends the process, once the render in progress has removed its temporary, by the signal that
-// interrupted it, with the signal's default action: the shell's $? is then 128 + the signal as for
-// any program the signal ends, and a script running vardle-host in a loop stops on Ctrl-C (bash ends
-// a script on SIGINT only when its child died of SIGINT, not when the child exited by itself).
+// Ends the process, once the run has removed its temporary and released what the framework made, by the
+// signal that interrupted it, with the signal's default action: the shell's $? is then 128 + the signal as
+// for any program the signal ends, and a script running vardle-host in a loop stops on Ctrl-C (bash ends a
+// script on SIGINT only when its child died of SIGINT, not when the child exited by itself).
 int endInterrupted()
 {
     const int signal = interruption.load();
@@ -464,13 +477,79 @@ std::optional<Input> openInput (const juce::File& file, juce::String& problem)
     return input;
 }
 
+// The hidden file a render is written into, beside its output: a short name of our own, so that a folder
+// that takes the output's name takes it too whatever the output's length, made exclusively (never a file
+// that was there) and removed unless it is moved over the output.
+class HiddenTemporary
+{
+public:
+    explicit HiddenTemporary (const juce::File& target)
+    {
+        for (int attempt = 0; attempt < 100 && !made && problem.isEmpty(); ++attempt)
+        {
+            const auto name = juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+            file = target.getSiblingFile (".vardle-host-" + name.paddedLeft ('0', 8) + ".part");
+#if JUCE_WINDOWS
+            made = !file.exists() && file.create().wasOk();
+#else
+            // The mode the framework gives the files it creates, as the temporaries had it before.
+            const int descriptor =
+                open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            made = descriptor >= 0;
+            if (made)
+                close (descriptor);
+            else if (errno != EEXIST)
+                problem = std::strerror (errno);
+#endif
+        }
+        if (!made && problem.isEmpty())
+            problem = "no free name for a hidden temporary file in its folder";
+    }
+
+    HiddenTemporary (const HiddenTemporary&) = delete;
+    HiddenTemporary& operator= (const HiddenTemporary&) = delete;
+
+    ~HiddenTemporary()
+    {
+        if (made)
+            file.deleteFile();
+    }
+
+    const juce::File& getFile() const
+    {
+        return file;
+    }
+    // Why it could not be made, or nothing.
+    const juce::String& getProblem() const
+    {
+        return problem;
+    }
+
+    // One rename over the target (or to its name, when there is none yet): the target is the old file
+    // or the new one, each whole, at every moment.
+    bool moveOver (const juce::File& target)
+    {
+        if (!made || !file.replaceFileIn (target))
+            return false;
+        made = false;
+        return true;
+    }
+
+private:
+    juce::File file;
+    juce::String problem;
+    bool made = false;
+};
+
 // Renders one output file through a fresh instance: into a hidden temporary in the output's folder,
 // moved into place only when complete and flushed to disk, so a failed render or a full disk leaves
 // an existing file as it was and no part of a file behind.
 juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const juce::File& target, int bits)
 {
     auto& reader = *input.reader;
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    HiddenTemporary temporary (target);
+    if (temporary.getProblem().isNotEmpty())
+        return "cannot write " + target.getFullPathName() + ": " + temporary.getProblem();
     juce::String failure;
     {
         auto stream = std::make_unique<CheckedOutput> (temporary.getFile(), failure);
@@ -504,9 +583,178 @@ juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const j
             return "cannot write " + target.getFullPathName() + ": " +
                    (failure.isNotEmpty() ? failure : juce::String ("the writer refused the audio"));
     }
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.moveOver (target))
         return "cannot move the finished render into place as " + target.getFullPathName();
     return {};
+}
+
+#if !JUCE_WINDOWS
+// What stands in the way of writing `target`, found by looking before anything is rendered: its folder
+// missing, not a folder or not writable; a name or path longer than the system takes; a folder at its
+// path; or the input file itself there, however the two are spelled (compared as files: the device and
+// the inode, through links). Nothing when the way is clear.
+juce::String outputProblem (const juce::File& target, const juce::File& inputFile)
+{
+    const auto name = target.getFullPathName();
+    const auto folder = target.getParentDirectory();
+    const auto folderName = folder.getFullPathName();
+    struct stat about = {};
+    if (stat (folderName.toRawUTF8(), &about) != 0)
+    {
+        const int error = errno;
+        return "cannot write " + name + ": its folder " + folderName +
+               (error == ENOENT ? juce::String (" does not exist")
+                                : ": " + juce::String (std::strerror (error)));
+    }
+    if (!S_ISDIR (about.st_mode))
+        return "cannot write " + name + ": " + folderName + " is not a folder";
+    if (access (folderName.toRawUTF8(), W_OK | X_OK) != 0)
+    {
+        const int error = errno;
+        return "cannot write " + name + ": its folder " + folderName + " is not writable (" +
+               juce::String (std::strerror (error)) + ")";
+    }
+    const auto nameBytes = (long)target.getFileName().getNumBytesAsUTF8();
+    const auto longestName = pathconf (folderName.toRawUTF8(), _PC_NAME_MAX);
+    if (longestName > 0 && nameBytes > longestName)
+        return "cannot write " + name + ": its name is " + juce::String (nameBytes) +
+               " bytes long, longer than its folder takes (" + juce::String (longestName) + ")";
+    if ((long)name.getNumBytesAsUTF8() >= PATH_MAX)
+        return "cannot write " + name + ": its path is " + juce::String ((long)name.getNumBytesAsUTF8()) +
+               " bytes long, longer than the system takes (" + juce::String (PATH_MAX - 1) + ")";
+
+    if (stat (name.toRawUTF8(), &about) != 0)
+        return {}; // nothing there yet
+    if (S_ISDIR (about.st_mode))
+        return "cannot write " + name + ": a folder of that name is in the way";
+    struct stat input = {};
+    if (stat (inputFile.getFullPathName().toRawUTF8(), &input) == 0 && input.st_dev == about.st_dev &&
+        input.st_ino == about.st_ino)
+        return "cannot write " + name + ": it is the input file " + inputFile.getFullPathName() +
+               " itself, which the render would replace; give another OUTPUT-PREFIX";
+    return {};
+}
+#else
+juce::String outputProblem (const juce::File& target, const juce::File& inputFile)
+{
+    if (!target.getParentDirectory().isDirectory())
+        return "cannot write " + target.getFullPathName() + ": its folder does not exist";
+    if (target.isDirectory())
+        return "cannot write " + target.getFullPathName() + ": a folder of that name is in the way";
+    if (target == inputFile)
+        return "cannot write " + target.getFullPathName() + ": it is the input file itself";
+    return {};
+}
+#endif
+
+// A change of distance during the render, as --at gives it.
+struct LaterChange
+{
+    juce::String argument;
+    juce::int64 sample;
+    juce::String metres;
+};
+
+// The command line, read and checked as far as it can be without the plug-in and the input.
+struct Request
+{
+    juce::StringArray args; // PLUGIN --info, or PLUGIN INPUT PREFIX DISTANCE...
+    bool infoOnly = false;
+    int blockSize = 512;
+    juce::String parameterName;
+    int bits = 24;
+    std::vector<LaterChange> later;
+};
+
+// One run, with everything it makes of the framework in its scope: the formats (the framework's LV2
+// hosting keeps a folder in the temporary folder while they live, and so do we for an LV2 bundle given
+// by path), each plug-in instance and the input. When it returns, for an interrupt too, all of it has
+// been released. Its result is the exit code, unless it was interrupted.
+int run (const Request& request)
+{
+    const auto& args = request.args;
+    const auto blockSize = request.blockSize;
+    auto formats = pluginhost::makeFormatManager();
+    juce::PluginDescription description;
+    juce::String error;
+    if (!pluginhost::describe (*formats, args[0], description, error))
+        return fail (error);
+
+    if (request.infoOnly)
+    {
+        auto plugin = pluginhost::load (*formats, description, 48000.0, blockSize, error);
+        if (plugin == nullptr)
+            return fail ("cannot load " + args[0] + ": " + error);
+        printInfo (*plugin, description);
+        return 0;
+    }
+    if (interrupted())
+        return 0;
+
+    auto input = openInput (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), error);
+    if (!input.has_value())
+        return fail (error);
+    const auto length = input->reader->lengthInSamples;
+    // A change takes effect from the first control step at or after its sample; past the last step's
+    // start none follows, and the change would be taken and never applied.
+    const auto lastStep = (length - 1) / controlStep * controlStep;
+    std::vector<pluginhost::ParameterChange> changes;
+    for (const auto& change : request.later)
+    {
+        if (change.sample >= length)
+            return refuseArgument ("--at " + change.argument + ": the input has only " +
+                                   juce::String (length) + " samples per channel");
+        if (change.sample > lastStep)
+            return refuseArgument ("--at " + change.argument + " would change nothing: the plug-in takes a " +
+                                   "new distance every " + juce::String (controlStep) +
+                                   " samples, counted from the file's first, and the last such step of " +
+                                   "this input starts at sample " + juce::String (lastStep) +
+                                   ", the last sample from which a change takes effect");
+        changes.push_back ({change.sample, change.metres});
+    }
+
+    // Every output is looked at before the first is rendered, so a run that cannot write one writes none.
+    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    const auto prefix = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
+    std::vector<juce::File> outputs;
+    for (int i = 3; i < args.size(); ++i)
+    {
+        outputs.push_back (prefix.getSiblingFile (prefix.getFileName() + "-" + args[i] + "m.wav"));
+        const auto problem = outputProblem (outputs.back(), inputFile);
+        if (problem.isNotEmpty())
+            return fail (problem);
+    }
+
+    for (int i = 3; i < args.size() && !interrupted(); ++i)
+    {
+        const auto metres = args[i];
+        // A fresh instance per distance, so each file starts from silence at its own distance.
+        auto fixed =
+            pluginhost::loadAt (*formats, description, (int)input->reader->numChannels,
+                                input->reader->sampleRate, blockSize, request.parameterName, metres, changes);
+        if (fixed.plugin == nullptr)
+            return fail ("cannot render through " + args[0] + ": " + fixed.error);
+
+        const auto& file = outputs[(size_t)(i - 3)];
+        const auto problem = renderFile (fixed, *input, file, request.bits);
+        if (problem.isNotEmpty())
+            return interrupted() ? 0 : fail (problem);
+        if (i == 3 && input->reader->numChannels == 1)
+            std::cerr << "vardle-host: mono input: "
+                      << (fixed.inputLayout == "mono" ? "through the plug-in's mono input"
+                                                      : "the same signal on both of the plug-in's inputs")
+                      << "\n";
+        std::cout << file.getFullPathName() << "\n";
+    }
+    return 0;
+}
+
+// Whether an output prefix ends in the start of a file name. One that ends in a folder ("", ".", "..",
+// "dir/") would have the folder's own name taken as the prefix and the files written beside it.
+bool endsInAName (const juce::String& prefix)
+{
+    const auto last = prefix.fromLastOccurrenceOf ("/", false, false);
+    return last.isNotEmpty() && last != "." && last != "..";
 }
 } // namespace
 
@@ -517,18 +765,16 @@ int main (int argc, char** argv)
     // than the signal ending the process with the file left behind.
     std::signal (SIGXFSZ, SIG_IGN);
 #endif
+    // From the start, before the framework makes anything, an interrupt stops the run rather than end
+    // the process: a file in progress goes, the files already finished stay, no more are rendered, and
+    // what the framework made is released before the process ends by the signal.
+    stopRenderingOnInterrupts();
     juce::ScopedJuceInitialiser_GUI framework;
 
     juce::StringArray args;
     int blockSize = 512;
     juce::String parameterName = "Distance";
     int bits = 24;
-    struct LaterChange
-    {
-        juce::String argument;
-        juce::int64 sample;
-        juce::String metres;
-    };
     std::vector<LaterChange> later;
     for (int i = 1; i < argc; ++i)
     {
@@ -587,59 +833,16 @@ int main (int argc, char** argv)
             if (!isDistance (args[i]))
                 return refuseArgument ("the distance " + args[i].quoted() +
                                        " is not a plain number of metres from 8 to 80");
+    if (!infoOnly && !endsInAName (args[2]))
+        return refuseArgument ("the output prefix " + args[2].quoted() +
+                               " ends in a folder, not in the start of a file name (such as \"take\" in " +
+                               "\"dir/take\")");
+    for (int i = 3; !infoOnly && i < args.size(); ++i)
+        if (args.indexOf (args[i]) < i)
+            return refuseArgument ("the distance " + args[i].quoted() +
+                                   " is given twice: each distance names one output file");
 
-    auto formats = pluginhost::makeFormatManager();
-    juce::PluginDescription description;
-    juce::String error;
-    if (!pluginhost::describe (*formats, args[0], description, error))
-        return fail (error);
-
-    if (infoOnly)
-    {
-        auto plugin = pluginhost::load (*formats, description, 48000.0, blockSize, error);
-        if (plugin == nullptr)
-            return fail ("cannot load " + args[0] + ": " + error);
-        printInfo (*plugin, description);
-        return 0;
-    }
-
-    auto input = openInput (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), error);
-    if (!input.has_value())
-        return fail (error);
-    const auto length = input->reader->lengthInSamples;
-    std::vector<pluginhost::ParameterChange> changes;
-    for (const auto& change : later)
-    {
-        if (change.sample >= length)
-            return refuseArgument ("--at " + change.argument + ": the input has only " +
-                                   juce::String (length) + " samples per channel");
-        changes.push_back ({change.sample, change.metres});
-    }
-
-    const auto prefix = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
-    // Until here an interrupt ends the process with nothing written. From here it stops the render: a
-    // file in progress goes, the files already finished stay, and no more are rendered.
-    stopRenderingOnInterrupts();
-    for (int i = 3; i < args.size() && !interrupted(); ++i)
-    {
-        const auto metres = args[i];
-        // A fresh instance per distance, so each file starts from silence at its own distance.
-        auto fixed =
-            pluginhost::loadAt (*formats, description, (int)input->reader->numChannels,
-                                input->reader->sampleRate, blockSize, parameterName, metres, changes);
-        if (fixed.plugin == nullptr)
-            return fail ("cannot render through " + args[0] + ": " + fixed.error);
-
-        const auto file = prefix.getSiblingFile (prefix.getFileName() + "-" + metres + "m.wav");
-        const auto problem = renderFile (fixed, *input, file, bits);
-        if (problem.isNotEmpty())
-            return interrupted() ? endInterrupted() : fail (problem);
-        if (i == 3 && input->reader->numChannels == 1)
-            std::cerr << "vardle-host: mono input: "
-                      << (fixed.inputLayout == "mono" ? "through the plug-in's mono input"
-                                                      : "the same signal on both of the plug-in's inputs")
-                      << "\n";
-        std::cout << file.getFullPathName() << "\n";
-    }
-    return interrupted() ? endInterrupted() : 0;
+    Request request{args, infoOnly, blockSize, parameterName, bits, later};
+    const int status = run (request);
+    return interrupted() ? endInterrupted() : status;
 }
