@@ -121,7 +121,6 @@ bool isStateTextWeCanRead (const char* utf8, int numBytes)
     return at (lastMarkup + 1) == '/' || (elements == 1 && at (last - 2) == '/');
 }
 
-// Channels from the third on carry nothing: the plug-in's output is stereo.
 // Whether a saved tree gives the distance a value. The framework resets a parameter that the tree does
 // not name, or names without a value, to its default; such a tree (an empty "STATE" made by hand, say)
 // is ignored instead, like any other state that is not ours.
@@ -140,6 +139,7 @@ bool givesTheDistance (const juce::ValueTree& tree)
     return named;
 }
 
+// Channels from the third on carry nothing: the plug-in's output is stereo.
 void clearSurplusChannels (juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
