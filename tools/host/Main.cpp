@@ -765,10 +765,6 @@ int main (int argc, char** argv)
     // than the signal ending the process with the file left behind.
     std::signal (SIGXFSZ, SIG_IGN);
 #endif
-    // From the start, before the framework makes anything, an interrupt stops the run rather than end
-    // the process: a file in progress goes, the files already finished stay, no more are rendered, and
-    // what the framework made is released before the process ends by the signal.
-    stopRenderingOnInterrupts();
     juce::ScopedJuceInitialiser_GUI framework;
 
     juce::StringArray args;
@@ -842,6 +838,11 @@ int main (int argc, char** argv)
             return refuseArgument ("the distance " + args[i].quoted() +
                                    " is given twice: each distance names one output file");
 
+    // Until here an interrupt ends the process at once, with nothing made. From here, before the
+    // framework makes anything, it stops the run: a file in progress goes, the files already finished
+    // stay, no more are rendered, and what the framework made is released before the process ends by
+    // the signal.
+    stopRenderingOnInterrupts();
     Request request{args, infoOnly, blockSize, parameterName, bits, later};
     const int status = run (request);
     return interrupted() ? endInterrupted() : status;
