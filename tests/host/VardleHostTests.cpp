@@ -1369,9 +1369,10 @@ TEST_P (Interrupted, EndsByTheSignalWithNoTemporaryAndTheExistingFileKept)
     for (size_t i = 0; i + 1 < param.distances.size(); ++i)
     {
         const auto finished = folder.getChildFile ("out-" + param.distances[i] + "m.wav");
+        auto stream = finished.createInputStream();
+        ASSERT_NE (stream, nullptr) << finished.getFileName() << " is missing";
         juce::WavAudioFormat wavFormat;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wavFormat.createReaderFor (finished.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (stream.release(), true));
         ASSERT_NE (reader, nullptr) << finished.getFileName();
         EXPECT_EQ (reader->lengthInSamples, frames) << finished.getFileName();
         EXPECT_TRUE (said.contains (finished.getFullPathName())) << said;
