@@ -1,7 +1,7 @@
 # Shared by the scripts that mend framework files at build time (cmake/LinuxMessageThread.cmake,
-# cmake/Lv2Entry.cmake): each reads the installed framework's text, replaces what it must and writes
-# the result into the build folder. A replaced text that is not found exactly once fails the build,
-# so a changed framework is noticed rather than silently left unmended.
+# cmake/Lv2Entry.cmake, cmake/Lv2Hosting.cmake): each reads the installed framework's text, replaces
+# what it must and writes the result into the build folder. A replaced text that is not found exactly
+# once fails the build, so a changed framework is noticed rather than silently left unmended.
 
 # Replaces `old` by `new` in the variable `var` (the text of the framework's `file`); `old` must
 # occur exactly once.

@@ -38,8 +38,13 @@ target_link_libraries(vardle_juce_headers INTERFACE vardle_juce_config)
 # so that host tests load our built plug-in files through JUCE's own hosting code.
 add_library(vardle_juce_runtime STATIC)
 target_link_libraries(vardle_juce_runtime PUBLIC vardle_juce_headers)
-list(TRANSFORM VARDLE_JUCE_MODULES PREPEND juce:: OUTPUT_VARIABLE _vardle_juce_targets)
+# juce_audio_processors comes with its LV2 hosting mended (cmake/Lv2Hosting.cmake).
+set(_vardle_juce_targets ${VARDLE_JUCE_MODULES})
+list(REMOVE_ITEM _vardle_juce_targets juce_audio_processors)
+list(TRANSFORM _vardle_juce_targets PREPEND juce::)
 target_link_libraries(vardle_juce_runtime PRIVATE ${_vardle_juce_targets})
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2Hosting.cmake)
+vardle_mended_lv2_hosting(vardle_juce_runtime)
 # Debian's JUCE decodes images with the system's libpng and libjpeg; juce_add_* targets get them
 # from JUCE itself, a plain library has to ask.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

@@ -5,6 +5,7 @@
 // pictures of the editor, and mouse events for the pull tab. The editor benchmark uses them too.
 
 #include "BinaryData.h"
+#include "BuildPaths.h"
 #include "VardleEditor.h"
 #include "VardleProcessor.h"
 #include "headless_window.h"
@@ -142,7 +143,7 @@ inline juce::Image picture (juce::Component& c, float scale = 1.0f)
 /** Saves a picture where a failed check can be looked at; returns its path. */
 inline juce::String savePicture (const juce::Image& image, const juce::String& name)
 {
-    const juce::File dir (EDITOR_TEST_OUTPUT_DIR);
+    const auto dir = buildpaths::file (EDITOR_TEST_OUTPUT_DIR);
     dir.createDirectory();
     const auto file = dir.getChildFile (name + ".png");
     file.deleteFile();

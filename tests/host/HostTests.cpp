@@ -2,6 +2,7 @@
 // LV2 hosting classes, asked what they are, given state, and run at several rates in irregular blocks
 // with the distance automated. The audio must equal, sample for sample, the street engine driven
 // directly with the same input and the same distances.
+#include "BuildPaths.h"
 #include "PluginHost.h"
 #include "StateBlocks.h"
 #include "StreetEngine.h"
@@ -22,12 +23,15 @@ namespace
 juce::File vst3Bundle()
 {
     // .../Vardle.vst3/Contents/x86_64-linux/Vardle.so
-    return juce::File (VARDLE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    return buildpaths::file (VARDLE_VST3_BINARY)
+        .getParentDirectory()
+        .getParentDirectory()
+        .getParentDirectory();
 }
 
 juce::File lv2Bundle()
 {
-    return juce::File (VARDLE_LV2_BINARY).getParentDirectory();
+    return buildpaths::file (VARDLE_LV2_BINARY).getParentDirectory();
 }
 
 // The framework's LV2 hosting finds plug-ins by URI in ~/.lv2 and the system folders and ignores

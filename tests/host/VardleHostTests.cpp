@@ -4,6 +4,7 @@
 // nothing behind; and the streamed render equals, bit for bit, the whole-buffer render of the shared
 // hosting code.
 #ifdef VARDLE_HOST_BINARY
+#include "BuildPaths.h"
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -31,18 +33,21 @@ namespace
 {
 juce::File hostBinary()
 {
-    return juce::File (VARDLE_HOST_BINARY);
+    return buildpaths::file (VARDLE_HOST_BINARY);
 }
 
 juce::File vst3Bundle()
 {
     // .../Vardle.vst3/Contents/x86_64-linux/Vardle.so
-    return juce::File (VARDLE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    return buildpaths::file (VARDLE_VST3_BINARY)
+        .getParentDirectory()
+        .getParentDirectory()
+        .getParentDirectory();
 }
 
 juce::File lv2Bundle()
 {
-    return juce::File (VARDLE_LV2_BINARY).getParentDirectory();
+    return buildpaths::file (VARDLE_LV2_BINARY).getParentDirectory();
 }
 
 // A WAV file's header and data, written byte by byte so that it can claim what it does not hold.
@@ -496,6 +501,92 @@ TEST_F (VardleHost, WritesOneFilePerDistanceNamedAsGiven)
         EXPECT_EQ (output.getNumSamples(), 4800) << name;
     }
 }
+
+// Paths are UTF-8 bytes, taken and given back as they are. A plug-in file, an input and a prefix in a
+// folder whose name is not ASCII and holds a space, with HOME there too, render as plain names do: into
+// the file named byte for byte as asked (a decomposed "é" stays decomposed), printed as it is named.
+// Non-ASCII: characters the Windows ANSI code pages cannot hold among them.
+struct Utf8Case
+{
+    const char* name;
+    std::function<juce::File()> bundle; // copied into `folder`
+    const char* folder;
+    const char* input;
+    const char* prefix;
+};
+
+void PrintTo (const Utf8Case& utf8Case, std::ostream* out)
+{
+    *out << utf8Case.name;
+}
+
+class Utf8Paths : public VardleHost, public ::testing::WithParamInterface<Utf8Case>
+{
+};
+
+// A folder's entries as the file system holds their names, byte for byte.
+std::vector<std::string> rawNames (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    if (auto* dir = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = readdir (dir))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                names.emplace_back (entry->d_name);
+        closedir (dir);
+    }
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+TEST_P (Utf8Paths, RenderAsPlainNamesDo)
+{
+    const auto& param = GetParam();
+    const auto place = folder.getChildFile (juce::String::fromUTF8 (param.folder));
+    ASSERT_TRUE (place.getChildFile ("home").createDirectory());
+    const auto bundle = place.getChildFile (param.bundle().getFileName());
+    ASSERT_TRUE (param.bundle().copyDirectoryTo (bundle));
+    const auto input = goodWav();
+    write ("plain.wav", input);
+    ASSERT_TRUE (place.getChildFile (juce::String::fromUTF8 (param.input))
+                     .replaceWithData (input.getData(), input.getSize()));
+
+    const auto plain = runHost (folder, {param.bundle().getFullPathName(), "plain.wav", "plain", "12"});
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+    // An empty HOME of its own: the framework's LV2 hosting would take a bundle in ~/.lv2 first.
+    const auto run = runHost (place,
+                              {bundle.getFullPathName(), juce::String::fromUTF8 (param.input),
+                               juce::String::fromUTF8 (param.prefix), "12"},
+                              "HOME=\"$PWD/home\"; export HOME");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const std::string output = std::string (param.prefix) + "-12m.wav";
+    std::vector<std::string> expected{"home", param.input, output, bundle.getFileName().toStdString()};
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (rawNames (place), expected) << run.output;
+    const auto written = place.getChildFile (juce::String::fromUTF8 (output.c_str()));
+    EXPECT_TRUE (run.output.contains (written.getFullPathName())) << run.output;
+
+    const auto expectedAudio = readWav (folder.getChildFile ("plain-12m.wav"));
+    const auto audio = readWav (written);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), expectedAudio.getNumSamples());
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (audio.getReadPointer (channel), expectedAudio.getReadPointer (channel),
+                                sizeof (float) * (size_t)audio.getNumSamples()),
+                   0)
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Names, Utf8Paths,
+    ::testing::Values (
+        Utf8Case{"Vst3", vst3Bundle, "j\xc3\xb6s\xc3\xa9 dir", "caf\xc3\xa9.wav", "m\xc3\xbcll"},
+        Utf8Case{"Lv2", lv2Bundle, "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe6\x97\xa5\xe6\x9c\xac",
+                 "\xe5\x85\xa5\xe5\x8a\x9b \xc3\x9f.wav",
+                 "\xe1\xbc\x94\xce\xbe\xce\xbf\xce\xb4\xce\xbf\xcf\x82"},
+        Utf8Case{"Vst3Decomposed", vst3Bundle, "jose\xcc\x81 dir", "cafe\xcc\x81.wav", "mu\xcc\x88ll"}),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // An RF64 file holding what it claims renders as the same audio in a plain RIFF file does.
 TEST_F (VardleHost, ReadsRf64AsRiff)

@@ -1,4 +1,5 @@
 // Design layers: dotted-path lookups, per-path overrides and the typed accessors' fallbacks.
+#include "BuildPaths.h"
 #include "Design.h"
 #include "TestNames.h"
 
@@ -279,7 +280,7 @@ TEST (DesignAddJson, TheProductsDesignFilesStayWellInsideTheLimit)
     for (const auto* name : {"common.json", "art.json"})
     {
         const auto text =
-            juce::File (KIT_TEST_RESOURCES_DIR).getChildFile (name).loadFileAsString().toStdString();
+            buildpaths::file (KIT_TEST_RESOURCES_DIR).getChildFile (name).loadFileAsString().toStdString();
         ASSERT_FALSE (text.empty()) << name;
         Design design;
         addLayer (design, text);

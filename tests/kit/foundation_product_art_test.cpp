@@ -1,5 +1,6 @@
 // The real set-up: the product's embedded resource table loaded as an editor loads it, or, in a
 // build without the embedded data, the product's design files read from the source tree.
+#include "BuildPaths.h"
 #include "foundation_fixtures.h"
 
 #if VARDLE_HAVE_RESOURCES
@@ -21,7 +22,7 @@ orv::ArtSource productSource (Resources& resources)
     const auto file = [] (const char* name)
     {
         juce::MemoryBlock block;
-        juce::File (KIT_TEST_RESOURCES_DIR).getChildFile (name).loadFileAsData (block);
+        buildpaths::file (KIT_TEST_RESOURCES_DIR).getChildFile (name).loadFileAsData (block);
         return block;
     };
     resources.add ("art_json", file ("art.json"))

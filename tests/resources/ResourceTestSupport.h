@@ -1,6 +1,8 @@
 // The resource table as the plug-in expects it, and small helpers shared by the resource tests.
 #pragma once
 
+#include "BuildPaths.h"
+
 #include <BinaryData.h>
 #include <juce_core/juce_core.h>
 
@@ -55,7 +57,7 @@ inline const std::array<ResourceRow, 15>& resourceTable()
 // The checked-in file behind a resource.
 inline juce::File resourceFile (const char* fileName)
 {
-    return juce::File (VARDLE_RESOURCES_DIR).getChildFile (fileName);
+    return buildpaths::file (VARDLE_RESOURCES_DIR).getChildFile (fileName);
 }
 
 // The embedded bytes of a resource, as the plug-in's lookup returns them.

@@ -18,6 +18,7 @@
 
 #include "CheckReport.h"
 #include "EditorChecks.h"
+#include "OutsideText.h"
 #include "ToolApplication.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -839,29 +840,29 @@ int runAll()
     return failures == 0 ? 0 : 1;
 }
 
-juce::File fileArgument (const char* arg)
+juce::File fileArgument (const juce::String& arg)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (arg));
+    return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
 }
 
-bool parseArguments (int argc, char* argv[])
+bool parseArguments (const juce::StringArray& args)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (argv[i]);
-        const bool hasValue = i + 1 < argc;
+        const auto& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
         if (arg == "--vst3" && hasValue)
-            options.vst3 = fileArgument (argv[++i]);
+            options.vst3 = fileArgument (args[++i]);
         else if (arg == "--lv2" && hasValue)
-            options.lv2 = fileArgument (argv[++i]);
+            options.lv2 = fileArgument (args[++i]);
         else if (arg == "--write-renders" && hasValue)
-            options.writeDir = fileArgument (argv[++i]);
+            options.writeDir = fileArgument (args[++i]);
         else if (arg == "--compare-renders" && hasValue)
-            options.compareDir = fileArgument (argv[++i]);
+            options.compareDir = fileArgument (args[++i]);
         else if (arg == "--tolerance" && hasValue)
-            options.tolerance = juce::String (argv[++i]).getDoubleValue();
+            options.tolerance = args[++i].getDoubleValue();
         else if (arg == "--screenshots" && hasValue)
-            options.screenshotDir = fileArgument (argv[++i]);
+            options.screenshotDir = fileArgument (args[++i]);
         else if (arg == "--no-editor")
             options.editor = false;
         else
@@ -873,7 +874,7 @@ bool parseArguments (int argc, char* argv[])
 
 int main (int argc, char* argv[])
 {
-    if (!parseArguments (argc, argv))
+    if (!parseArguments (vardle::commandLineArguments (argc, argv)))
     {
         std::fprintf (stderr,
                       "usage: %s [--vst3 <Vardle.vst3>] [--lv2 <Vardle.lv2>] "

@@ -7,6 +7,7 @@
 // temporary beside it that is moved into place only when complete and flushed to disk. An interrupt
 // (SIGINT, SIGTERM, SIGHUP) stops the render, removes that temporary, releases what the framework made
 // and ends the process by the signal.
+#include "OutsideText.h"
 #include "PluginHost.h"
 #include "StreetEngine.h"
 
@@ -774,13 +775,13 @@ int main (int argc, char** argv)
     std::vector<LaterChange> later;
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg (argv[i]);
+        const auto arg = vardle::fromUtf8 (argv[i]);
         const bool takesValue = arg == "--at" || arg == "--block" || arg == "--parameter";
         if (takesValue && i + 1 >= argc)
             return refuseArgument (arg + " wants a value");
         if (arg == "--at")
         {
-            const juce::String change (argv[++i]);
+            const auto change = vardle::fromUtf8 (argv[++i]);
             const auto sample = samplePosition (change.upToFirstOccurrenceOf (":", false, false));
             const auto metres = change.fromFirstOccurrenceOf (":", false, false);
             if (!change.containsChar (':') || !sample.has_value())
@@ -796,7 +797,7 @@ int main (int argc, char** argv)
         }
         else if (arg == "--block")
         {
-            const juce::String size (argv[++i]);
+            const auto size = vardle::fromUtf8 (argv[++i]);
             if (!isPlainInteger (size) || size.length() > 6 || size.getIntValue() < 1 ||
                 size.getIntValue() > 65536)
                 return refuseArgument ("--block wants a whole number of samples from 1 to 65536, not " +
@@ -804,7 +805,7 @@ int main (int argc, char** argv)
             blockSize = size.getIntValue();
         }
         else if (arg == "--parameter")
-            parameterName = argv[++i];
+            parameterName = vardle::fromUtf8 (argv[++i]);
         else if (arg == "--float")
             bits = 32;
         else if (arg == "--help" || arg == "-h")

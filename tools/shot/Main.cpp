@@ -7,6 +7,7 @@
 //
 // Needs an X display. The picture has the display's pixel density: on a display whose X resources
 // say Xft.dpi: 192 the framework scales by 2 and a 720 x 540 editor becomes 1440 x 1080 pixels.
+#include "OutsideText.h"
 #include "PluginHost.h"
 #include "ToolApplication.h"
 
@@ -114,8 +115,7 @@ int main (int argc, char* argv[])
     }
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         return fail ("needs an X display (run it under xvfb-run, or scripts/lib/own-display)");
-    vardle::ToolApplication::prepare (
-        "vardle-shot",
-        [] { return takePictures (juce::JUCEApplicationBase::getCommandLineParameterArray()); });
+    vardle::ToolApplication::prepare ("vardle-shot", [args = vardle::commandLineArguments (argc, argv)]
+                                      { return takePictures (args); });
     return juce::JUCEApplicationBase::main (argc, (const char**)argv);
 }

@@ -7,6 +7,7 @@
 // The framework's LV2 hosting runs a worker thread of its own that looks for work every millisecond,
 // whatever the plug-in: measure an LV2 in vardle-idle-lv2 (lilv, as LV2 hosts load plug-ins).
 #include "IdleMeasure.h"
+#include "OutsideText.h"
 #include "PluginHost.h"
 
 int main (int argc, char** argv)
@@ -25,7 +26,7 @@ int main (int argc, char** argv)
         juce::PluginDescription description;
         juce::String error;
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-        if (pluginhost::describe (*formats, options.plugin, description, error))
+        if (pluginhost::describe (*formats, vardle::fromUtf8 (options.plugin.c_str()), description, error))
         {
             for (int i = 0; i < options.instances && error.isEmpty(); ++i)
                 if (auto instance = pluginhost::load (*formats, description, 48000.0, 512, error))
