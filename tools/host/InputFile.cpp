@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vardleinput
 {
@@ -20,16 +21,21 @@ constexpr std::uint64_t lowestRate = 8000, highestRate = 768000;
 constexpr int framesPerRead = 4096; // libsndfile fills this many frames at a time, then we deinterleave
 } // namespace
 
-// The file, read with pread at a position of our own: libsndfile reads through it (its virtual I/O),
-// and so do we, to look at the header facts that libsndfile does not tell.
+// The file, and what libsndfile reads of it (its virtual I/O): a header made here of the file's own
+// format chunk and a sound chunk's header, then the file's sound. The rest of the header is never
+// libsndfile's to parse: it holds nothing this host uses, and libsndfile 1.2.0 goes round some headers
+// for ever (WAV and RF64 files of 55 to 376 bytes that the input fuzzer found, with chunks whose sizes
+// send its parser back to where it has been).
 struct InputFile::Source
 {
     int fd = -1;
-    std::int64_t size = 0;
-    std::int64_t position = 0;
-    // Where the first read since `watching` was set began: where libsndfile takes the samples from.
-    bool watching = false;
-    std::int64_t firstWatchedRead = -1;
+    std::int64_t size = 0; // the file's
+
+    std::vector<unsigned char> head;  // the header libsndfile reads
+    std::int64_t soundAt = 0;         // where the sound starts in the file
+    std::int64_t soundBytes = 0;      // how much of it the file holds
+    std::int64_t position = 0;        // libsndfile's, in the header and sound it reads
+    std::int64_t firstSoundRead = -1; // where libsndfile's first read of the sound began
 
     ~Source()
     {
@@ -37,7 +43,9 @@ struct InputFile::Source
             ::close (fd);
     }
 
-    // Up to `bytes` from `at` on; fewer at the file's end or on an error.
+    std::int64_t length() const { return (std::int64_t)head.size() + soundBytes; }
+
+    // Up to `bytes` of the file from `at` on; fewer at the file's end or on an error.
     std::int64_t readAt (void* into, std::int64_t bytes, std::int64_t at) const
     {
         std::int64_t got = 0;
@@ -61,13 +69,13 @@ using Source = InputFile::Source;
 
 sf_count_t sourceLength (void* user)
 {
-    return static_cast<Source*> (user)->size;
+    return static_cast<Source*> (user)->length();
 }
 
 sf_count_t sourceSeek (sf_count_t offset, int whence, void* user)
 {
     auto& source = *static_cast<Source*> (user);
-    const std::int64_t base = whence == SEEK_CUR ? source.position : whence == SEEK_END ? source.size : 0;
+    const auto base = whence == SEEK_CUR ? source.position : whence == SEEK_END ? source.length() : 0;
     std::int64_t target = 0;
     if (__builtin_add_overflow (base, (std::int64_t)offset, &target) || target < 0)
         return -1; // as lseek fails, leaving the position as it was
@@ -78,9 +86,22 @@ sf_count_t sourceSeek (sf_count_t offset, int whence, void* user)
 sf_count_t sourceRead (void* into, sf_count_t bytes, void* user)
 {
     auto& source = *static_cast<Source*> (user);
-    if (source.watching && source.firstWatchedRead < 0)
-        source.firstWatchedRead = source.position;
-    const auto got = source.readAt (into, bytes, source.position);
+    const auto headBytes = (std::int64_t)source.head.size();
+    std::int64_t got = 0;
+    if (bytes > 0 && source.position < headBytes)
+    {
+        got = std::min<std::int64_t> (bytes, headBytes - source.position);
+        std::memcpy (into, source.head.data() + source.position, (size_t)got);
+    }
+    const auto soundPosition = source.position + got - headBytes;
+    if (got < bytes && soundPosition >= 0 && soundPosition < source.soundBytes)
+    {
+        if (source.firstSoundRead < 0)
+            source.firstSoundRead = source.position + got;
+        got += source.readAt (static_cast<char*> (into) + got,
+                              std::min<std::int64_t> (bytes - got, source.soundBytes - soundPosition),
+                              source.soundAt + soundPosition);
+    }
     source.position += got;
     return got;
 }
@@ -164,15 +185,18 @@ enum class Container
 };
 
 // What the header states, as the formats define it, walked chunk by chunk from the first to the end of
-// the file (each chunk padded to an even length) or to the first bytes that are no chunk's name.
-// libsndfile tells the format it decodes, but not the sample count a header promises (it gives what
-// the file holds), nor an AIFF's rate as its 80-bit number, nor whether a chunk came twice: these come
-// from here. Whether both read the same chunk as the sound is checked where the samples are read.
+// the file (each chunk padded to an even length) or to the first bytes that are no chunk's name, reading
+// only the chunks' names and sizes and the fields of the format and sound chunks. It finds the one format
+// chunk and the one sound chunk that libsndfile reads, and what libsndfile does not tell: the sample
+// count the header promises, an AIFF's rate as its 80-bit number, a chunk stated twice.
 struct Header
 {
     Container container = Container::unknown;
+    bool aifc = false;
     int formatChunks = 0, soundChunks = 0;
-    bool formatTooShort = false; // a format chunk that ends inside its own fields
+    bool formatTooShort = false;   // a format chunk that ends inside its own fields
+    std::uint64_t formatAt = 0;    // where the format chunk's fields start
+    std::uint64_t formatBytes = 0; // its size
 
     // The format chunk's fields (WAV's fmt, AIFF's COMM).
     int channels = 0;
@@ -205,6 +229,7 @@ Header readHeader (const Source& source)
     else
         return header;
     const bool aiff = header.container == Container::aiff;
+    header.aifc = aiff && isId (b + 8, "AIFC");
     const auto fileSize = (std::uint64_t)source.size;
 
     for (std::uint64_t at = 12; bytes.get (at, b, 8);)
@@ -220,6 +245,8 @@ Header readHeader (const Source& source)
         if (isId (b, aiff ? "COMM" : "fmt "))
         {
             ++header.formatChunks;
+            header.formatAt = payload;
+            header.formatBytes = chunkBytes;
             const int needed = aiff ? 18 : 16; // an AIFC's compression type, when missing, is none
             header.formatTooShort = header.formatTooShort || !fieldsThere || fieldBytes < needed;
             header.channels = aiff ? big16 (f) : little16 (f + 2);
@@ -333,6 +360,47 @@ int bytesPerSample (int subformat)
         return 0;
     }
 }
+// The header libsndfile reads: the file's own format chunk, whole, and a sound chunk's header giving the
+// `held` bytes of sound that follow it (an SSND's offset and block size as none, an RF64's sizes in its
+// ds64), in the file's own kind of container.
+std::vector<unsigned char> headerToRead (const Header& header, const unsigned char* format,
+                                         std::uint64_t held)
+{
+    std::vector<unsigned char> head;
+    const bool aiff = header.container == Container::aiff, rf64 = header.container == Container::rf64;
+    const auto put = [&] (std::uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            head.push_back ((unsigned char)(value >> (8 * (aiff ? bytes - 1 - i : i))));
+    };
+    const auto id = [&] (const char* name) { head.insert (head.end(), name, name + 4); };
+    const auto formatBytes = header.formatBytes + (header.formatBytes & 1);
+    const auto soundHeaderBytes = aiff ? 16 : 8;
+    const auto containerBytes = 4 + (rf64 ? 36 : 0) + 8 + formatBytes + soundHeaderBytes + held;
+
+    id (aiff ? "FORM" : rf64 ? "RF64" : "RIFF");
+    put (rf64 ? 0xffffffff : containerBytes, 4);
+    id (aiff ? (header.aifc ? "AIFC" : "AIFF") : "WAVE");
+    if (rf64)
+    {
+        id ("ds64");
+        put (28, 4);
+        put (containerBytes, 8);
+        put (held, 8);
+        put (0, 8); // the sample count, which libsndfile does not use
+        put (0, 4); // no table
+    }
+    id (aiff ? "COMM" : "fmt ");
+    put (header.formatBytes, 4);
+    head.insert (head.end(), format, format + header.formatBytes);
+    if ((header.formatBytes & 1) != 0)
+        head.push_back (0);
+    id (aiff ? "SSND" : "data");
+    put (aiff ? held + 8 : rf64 ? 0xffffffff : held, 4);
+    if (aiff)
+        put (0, 8);
+    return head;
+}
 } // namespace
 
 void InputFile::SndfileCloser::operator() (void* file) const
@@ -374,40 +442,43 @@ std::unique_ptr<InputFile> InputFile::open (const std::string& path, std::string
     const bool aiff = header.container == Container::aiff;
     const std::string formatChunk = aiff ? "format (COMM) chunk" : "format (fmt) chunk";
     const std::string soundChunk = aiff ? "sound-data (SSND) chunk" : "data chunk";
-    // A file with two of either is not one sound in one format; libsndfile takes the first fmt chunk
-    // and the last COMM and sound chunk, and a reader before it took the last of each.
-    const auto countProblem = [&]() -> std::string
+    // A file with two of either is not one sound in one format (a reader before libsndfile took the
+    // last of each, libsndfile takes the first fmt chunk).
+    if (header.formatChunks != 1 || header.soundChunks != 1)
     {
-        if (header.formatChunks > 1)
-            return name + " has " + std::to_string (header.formatChunks) + " " + formatChunk +
-                   "s; this host renders a file with one";
-        if (header.soundChunks > 1)
-            return name + " has " + std::to_string (header.soundChunks) + " " + soundChunk +
-                   "s; this host renders a file with one";
-        if (header.formatChunks == 0)
-            return name + " has no " + formatChunk;
-        if (header.soundChunks == 0)
-            return name + " has no " + soundChunk;
-        return {};
-    };
+        const bool format = header.formatChunks != 1;
+        const auto count = format ? header.formatChunks : header.soundChunks;
+        const auto& chunk = format ? formatChunk : soundChunk;
+        return refuse (count == 0 ? name + " has no " + chunk
+                                  : name + " has " + std::to_string (count) + " " + chunk +
+                                        "s; this host renders a file with one");
+    }
+    if (header.formatTooShort || header.formatBytes > 1024)
+        return refuse ("cannot read " + name + ": its " + formatChunk + " of " +
+                       std::to_string (header.formatBytes) + " bytes does not hold a format");
+    if (header.samplesOutside)
+        return refuse (name + " has a " + soundChunk + " whose offset of " +
+                       std::to_string (header.ssndOffset) + " bytes puts its samples outside it");
+    if (header.container == Container::rf64 && !header.hasDs64)
+        return refuse ("cannot read " + name + ": an RF64 file without the ds64 chunk that gives its sizes");
 
-    const auto samplesOutside = name + " has a " + soundChunk + " whose offset of " +
-                                std::to_string (header.ssndOffset) + " bytes puts its samples outside it";
+    // libsndfile reads the format chunk and the sound that the file holds of what the chunk states.
+    std::vector<unsigned char> format ((size_t)header.formatBytes);
+    if (source.readAt (format.data(), (std::int64_t)format.size(), (std::int64_t)header.formatAt) !=
+        (std::int64_t)format.size())
+        return refuse ("cannot read " + name);
+    const auto available =
+        (std::uint64_t)source.size - std::min ((std::uint64_t)source.size, header.soundStart);
+    const auto heldBytes = std::min (header.soundBytes, available);
+    source.head = headerToRead (header, format.data(), heldBytes);
+    source.soundAt = (std::int64_t)header.soundStart;
+    source.soundBytes = (std::int64_t)heldBytes;
 
     SF_VIRTUAL_IO io = {sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell};
     SF_INFO info = {};
     input->sndfile.reset (sf_open_virtual (&io, SFM_READ, &info, &source));
     if (input->sndfile == nullptr)
-    {
-        // The file's own account of what is wrong with it says more than libsndfile's, when there is one.
-        const auto counted =
-            header.formatChunks == 1 && header.soundChunks == 1 ? std::string() : countProblem();
-        if (!counted.empty())
-            return refuse (counted);
-        if (header.samplesOutside)
-            return refuse (samplesOutside);
         return refuse (cannotRead + " (libsndfile: " + sf_strerror (nullptr) + ")");
-    }
     auto* file = static_cast<SNDFILE*> (input->sndfile.get());
 
     const int type = info.format & SF_FORMAT_TYPEMASK, subformat = info.format & SF_FORMAT_SUBMASK;
@@ -418,15 +489,11 @@ std::unique_ptr<InputFile> InputFile::open (const std::string& path, std::string
     const int sampleBytes = bytesPerSample (subformat);
     if (!sameContainer || sampleBytes == 0)
         return refuse (cannotRead);
-    if (const auto counted = countProblem(); !counted.empty())
-        return refuse (counted);
-    if (header.formatTooShort)
-        return refuse ("cannot read " + name + ": its " + formatChunk + " ends before the format it gives");
 
     // The samples as the header states them must be the ones libsndfile decodes: samples smaller than
-    // their bytes (12 bits in two, 20 in three) are read as their bytes, which holds them
-    // left-justified, exactly as both formats store them; a float of any other size than 32 bits
-    // would be read as something it is not.
+    // their bytes (12 bits in two, 20 in three) are read as their bytes, which hold them left-justified,
+    // exactly as both formats store them; a float of any other size than 32 bits would be read as
+    // something it is not.
     const bool isFloat = subformat == SF_FORMAT_FLOAT;
     if (header.bits <= 0 || (header.bits + 7) / 8 != sampleBytes || (isFloat && header.bits != 32))
         return refuse (name + " holds " + std::to_string (header.bits) + "-bit " +
@@ -446,30 +513,24 @@ std::unique_ptr<InputFile> InputFile::open (const std::string& path, std::string
         return refuse (name + " has " + std::to_string (info.channels) +
                        " channels; the plug-in takes a mono or a stereo file, so split or mix it first");
 
-    if (header.samplesOutside)
-        return refuse (samplesOutside);
-    const auto frameBytes = (std::uint64_t) (info.channels * sampleBytes);
-    if (header.container == Container::rf64 && !header.hasDs64)
-        return refuse ("cannot read " + name + ": an RF64 file without the ds64 chunk that gives its sizes");
     // What the header promises (an AIFF's COMM, a WAV's data chunk), and what the file holds of it.
+    const auto frameBytes = (std::uint64_t) (info.channels * sampleBytes);
     const auto promised = aiff ? (std::uint64_t)header.aiffFrames : header.soundBytes / frameBytes;
-    const auto held =
-        std::min ((std::uint64_t)std::max<sf_count_t> (0, info.frames), header.soundBytes / frameBytes);
+    const auto held = heldBytes / frameBytes;
     if (promised == 0)
         return refuse (name + " holds no samples");
     if (held < promised)
         return refuse (name + " is cut short: it holds " + std::to_string (held) +
                        " samples per channel, fewer than the " + std::to_string (promised) +
                        " its header promises");
+    if (info.frames < (sf_count_t)promised)
+        return refuse (cannotRead + " (libsndfile finds " + std::to_string (info.frames) + " samples in it)");
 
-    // libsndfile must take the samples from where that chunk puts them: read the first frame and see
-    // where it came from, then start again.
+    // libsndfile must read the sound from its start: read the first frame and see where it came from,
+    // then start again.
     float first[2] = {};
-    source.watching = true;
-    const auto firstRead = sf_readf_float (file, first, 1);
-    source.watching = false;
-    if (firstRead != 1 || source.firstWatchedRead != (std::int64_t)header.soundStart)
-        return refuse ("cannot read " + name + ": its chunks leave in doubt where its samples start");
+    if (sf_readf_float (file, first, 1) != 1 || source.firstSoundRead != (std::int64_t)source.head.size())
+        return refuse (cannotRead + " (libsndfile does not read its sound from its start)");
     if (sf_seek (file, 0, SEEK_SET) != 0)
         return refuse ("cannot read " + name + ": libsndfile cannot return to its first sample");
 

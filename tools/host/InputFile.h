@@ -1,13 +1,15 @@
 #pragma once
 // vardle-host's input: a WAV (plain, extensible, RF64) or AIFF/AIFC file of integer or 32-bit float
-// samples, mono or stereo, read with libsndfile. Plain C++ and libsndfile, no framework, so that the
+// samples, mono or stereo, decoded by libsndfile. Plain C++ and libsndfile, no framework, so that the
 // fuzzer (tools/host/fuzz) builds exactly this code with nothing else.
 //
-// Opening it refuses, with a message naming the file and the problem, every file this host cannot
-// render faithfully: one libsndfile refuses, a format or rate or channel count the host does not take,
-// one whose chunks leave in doubt which samples are its sound, and one that holds fewer samples than
-// its header promises. Whatever the file's bytes, opening and reading take a time and memory that
-// grow at most with its size.
+// The header is walked here, reading only the chunks' names and sizes and the fields of the format and
+// sound chunks; libsndfile is given the file's format chunk and its sound, never the rest of the header
+// (libsndfile 1.2.0 goes round some headers for ever). Opening refuses, with a message naming the file
+// and the problem, every file this host cannot render faithfully: a format, rate or channel count the
+// host does not take, a file with no format or sound chunk or with two of either, one that holds fewer
+// samples than its header promises. Whatever the file's bytes, opening and reading take a time and
+// memory that grow at most with its size.
 #include <cstdint>
 #include <memory>
 #include <string>
