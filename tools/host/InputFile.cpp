@@ -442,8 +442,7 @@ std::unique_ptr<InputFile> InputFile::open (const std::string& path, std::string
     const bool aiff = header.container == Container::aiff;
     const std::string formatChunk = aiff ? "format (COMM) chunk" : "format (fmt) chunk";
     const std::string soundChunk = aiff ? "sound-data (SSND) chunk" : "data chunk";
-    // A file with two of either is not one sound in one format (a reader before libsndfile took the
-    // last of each, libsndfile takes the first fmt chunk).
+    // A file with two of either is not one sound in one format: it is refused, not guessed at.
     if (header.formatChunks != 1 || header.soundChunks != 1)
     {
         const bool format = header.formatChunks != 1;
@@ -526,9 +525,11 @@ std::unique_ptr<InputFile> InputFile::open (const std::string& path, std::string
     if (info.frames < (sf_count_t)promised)
         return refuse (cannotRead + " (libsndfile finds " + std::to_string (info.frames) + " samples in it)");
 
-    // libsndfile must read the sound from its start: read the first frame and see where it came from,
-    // then start again.
+    // libsndfile must read the samples from the sound's start: read the first frame and see where it
+    // came from (libsndfile itself looked at the sound's first bytes while it opened the file), then
+    // start again.
     float first[2] = {};
+    source.firstSoundRead = -1;
     if (sf_readf_float (file, first, 1) != 1 || source.firstSoundRead != (std::int64_t)source.head.size())
         return refuse (cannotRead + " (libsndfile does not read its sound from its start)");
     if (sf_seek (file, 0, SEEK_SET) != 0)
