@@ -47,7 +47,7 @@ vardle_need_packages() {
 }
 
 # What every build of the project needs.
-VARDLE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config juce-modules-source
+VARDLE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache pkg-config juce-modules-source libsndfile1-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev)
 # What the tests need beyond the build: a display server and tools to drive and picture it, Debian's
 # LV2 tools, sox, locale sources, and real hosts: jalv on JACK (its dummy backend) and Ardour

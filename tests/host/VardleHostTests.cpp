@@ -14,14 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,7 +191,23 @@ protected:
     {
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        keepACopy (name, bytes);
         return file;
+    }
+
+    // The input fuzzer's seeds (tools/host/fuzz/run-input-fuzzer): with VARDLE_HOST_TEST_INPUTS set to a
+    // folder, every file a test writes is copied there too, named after the test.
+    static void keepACopy (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto* folderForCopies = std::getenv ("VARDLE_HOST_TEST_INPUTS");
+        if (folderForCopies == nullptr)
+            return;
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto copyName = (juce::String (test->test_suite_name()) + "." + test->name() + "." + name)
+                                  .replaceCharacters ("/", "_");
+        juce::File (juce::String::fromUTF8 (folderForCopies))
+            .getChildFile (copyName)
+            .replaceWithData (bytes.getData(), bytes.getSize());
     }
 
     // Every file in the folder, hidden ones (a temporary) included.
@@ -650,9 +669,25 @@ juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, int count)
     return juce::MemoryBlock (block.getData(), (size_t)count);
 }
 
-// The format at 48 kHz, `frames` of it (16-bit stereo unless given); an AIFC's also names its
+// A sample rate as an AIFF states it: an 80-bit extended float (sign and exponent, then a 64-bit
+// mantissa with its leading one).
+juce::MemoryBlock extended80 (double rate)
+{
+    int exponent = 0;
+    const auto fraction = std::frexp (rate, &exponent); // rate = fraction * 2^exponent, fraction in [0.5, 1)
+    const auto mantissa = (juce::uint64)std::ldexp (fraction, 64);
+    return bytesOf (
+        [&] (auto& out)
+        {
+            out.writeShortBigEndian ((short)(16383 + exponent - 1));
+            out.writeInt64BigEndian ((juce::int64)mantissa);
+        });
+}
+
+// The format, `frames` of it (16-bit stereo at 48 kHz unless given); an AIFC's also names its
 // compression type, with an empty name.
-Chunk comm (int frames, bool aifc = false, int channels = 2, int bits = 16, const char* compression = "NONE")
+Chunk comm (int frames, bool aifc = false, int channels = 2, int bits = 16, const char* compression = "NONE",
+            double rate = 48000.0)
 {
     return {"COMM", bytesOf (
                         [&] (auto& out)
@@ -660,7 +695,7 @@ Chunk comm (int frames, bool aifc = false, int channels = 2, int bits = 16, cons
                             out.writeShortBigEndian ((short)channels);
                             out.writeIntBigEndian (frames);
                             out.writeShortBigEndian ((short)bits);
-                            out.write ("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10); // 48000, 80-bit extended
+                            out << extended80 (rate);
                             if (aifc)
                             {
                                 out.write (compression, 4);
@@ -722,10 +757,9 @@ Chunk other (const char* id, int bytes)
 
 // The sample formats a WAV or AIFF file can state, each in a file of the phrase at the format's
 // resolution: vardle-host either renders it exactly as it renders a float file of the same samples, or
-// refuses it with a message and writes nothing. The framework's readers take any bits per sample but
-// decode only 8, 16, 24 and 32-bit integers and 32-bit floats; they read the rest (12 or 20 bits
-// left-justified in 16 or 24-bit containers, as plain WAV and AIFF allow, or floats of other sizes) as
-// silence or noise.
+// refuses it with a message and writes nothing. libsndfile reads integer samples of any size up to 32
+// bits as their whole bytes, which hold them left-justified (12 or 20 bits in 16 or 24-bit containers,
+// as plain WAV and AIFF store them), and floats of 32 bits; a float of another size is refused.
 enum class Layout
 {
     wav,           // WAVE_FORMAT_PCM (1) or WAVE_FORMAT_IEEE_FLOAT (3)
@@ -881,29 +915,31 @@ INSTANTIATE_TEST_SUITE_P (
         SampleFormat{"AifcLittleEndian16", Layout::aifc, 16, 16, false, nullptr, 2, "sowt"},
         SampleFormat{"AifcLittleEndian24", Layout::aifc, 24, 24, false, nullptr, 2, "sowt"},
         SampleFormat{"AifcFloat32", Layout::aifc, 32, 32, true, nullptr, 2, "fl32"},
-        // Accepted by the reader and read as silence or noise.
-        SampleFormat{"Wav12In16", Layout::wav, 12, 12, false, "holds 12-bit integer samples"},
-        SampleFormat{"Wav12In16Mono", Layout::wav, 12, 12, false, "holds 12-bit integer samples", 1},
-        SampleFormat{"Wav20In24", Layout::wav, 20, 20, false, "holds 20-bit integer samples"},
-        SampleFormat{"Wav4In8", Layout::wav, 4, 4, false, "holds 4-bit integer samples"},
-        SampleFormat{"WavFloat16", Layout::wav, 16, 16, true, "holds 16-bit float samples"},
-        SampleFormat{"WavFloat24", Layout::wav, 24, 24, true, "holds 24-bit float samples"},
-        SampleFormat{"Aiff12In16", Layout::aiff, 12, 12, false, "holds 12-bit integer samples"},
-        SampleFormat{"Aiff20In24", Layout::aiff, 20, 20, false, "holds 20-bit integer samples"},
+        // Samples smaller than their bytes, read as their bytes.
+        SampleFormat{"Wav12In16", Layout::wav, 12, 12, false},
+        SampleFormat{"Wav12In16Mono", Layout::wav, 12, 12, false, nullptr, 1},
+        SampleFormat{"Wav20In24", Layout::wav, 20, 20, false},
+        SampleFormat{"Wav4In8", Layout::wav, 4, 4, false},
+        SampleFormat{"Aiff12In16", Layout::aiff, 12, 12, false},
+        SampleFormat{"Aiff20In24", Layout::aiff, 20, 20, false},
+        // Floats of other sizes than 32 bits. libsndfile would read an fl32 AIFC that states 64-bit
+        // samples as 32-bit floats, so the size the file states is checked too.
+        SampleFormat{"WavFloat16", Layout::wav, 16, 16, true, "cannot read"},
+        SampleFormat{"WavFloat24", Layout::wav, 24, 24, true, "cannot read"},
         SampleFormat{"AifcFloat32Of64Bits", Layout::aifc, 64, 64, true, "holds 64-bit float samples", 2,
                      "fl32"},
-        // Not accepted by the reader at all.
+        // Formats this host does not read.
         SampleFormat{"WavFloat64", Layout::wav, 64, 64, true, "cannot read"},
         SampleFormat{"ExtensibleFloat64", Layout::wavExtensible, 64, 64, true, "cannot read"},
         SampleFormat{"AifcFloat64", Layout::aifc, 64, 64, true, "cannot read", 2, "fl64"},
         SampleFormat{"AifcMuLaw", Layout::aifc, 16, 16, false, "cannot read", 2, "ulaw"}),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// Where a file's samples lie: the framework's readers take them from the last chunk of sound data (an
-// AIFF's SSND, a WAV's data) they meet, at the offset an SSND states and as many as the header promises,
-// without looking whether that chunk holds them, and an AIFF reader that meets no SSND reads from a
-// place it never set. vardle-host renders the samples of the one chunk that holds them all, exactly,
-// or refuses the file. Each file holds the phrase as 9600 frames of 16-bit stereo.
+// Where a file's samples lie: in its one chunk of sound data (an AIFF's SSND, a WAV's data), from the
+// offset an SSND states, as many as the header promises. vardle-host renders the samples of the one
+// chunk that holds them all, exactly, or refuses the file: one with no such chunk or with two, one whose
+// offset puts the samples outside the chunk, one whose chunk holds fewer than the header promises.
+// Each file holds the phrase as 9600 frames of 16-bit stereo.
 struct ChunkLayout
 {
     const char* name;
@@ -955,24 +991,23 @@ INSTANTIATE_TEST_SUITE_P (
                         return chunkFile ("AIFF", {comm (phraseFrames), other ("NAME", 5), ssnd (0, sound),
                                                    other ("ID3 ", 7)});
                     }},
-        // The reader of an AIFC stops at the first chunk it does not know once it has a version, a
-        // format and an SSND: what follows is no part of the file for it.
-        ChunkLayout{"AifcStopsAtAnUnknownChunk",
+        // Every chunk of the file counts, also one after a chunk that a reader before libsndfile
+        // stopped at (a chunk it did not know, in an AIFC; a version it did not know).
+        ChunkLayout{"AifcSsndAfterAnUnknownChunk",
                     [] (const auto& sound)
                     {
                         return chunkFile ("AIFC",
                                           {fver ((int)0xa2805140), comm (phraseFrames, true), ssnd (0, sound),
                                            other ("junk", 4), ssnd (0, repeated (0x11, phraseBytes))});
+                    },
+                    "has 2 sound-data (SSND) chunks"},
+        ChunkLayout{"AiffSsndAfterAVersion",
+                    [] (const auto& sound) {
+                        return chunkFile ("AIFF", {comm (phraseFrames), fver (1), ssnd (0, sound)});
                     }},
-        // No SSND the reader meets: it would read from wherever its uninitialised start points.
         ChunkLayout{"AiffNoSsnd",
                     [] (const auto& sound) {
                         return chunkFile ("AIFF", {comm (phraseFrames), {"APPL", sound}});
-                    },
-                    "has no sound-data (SSND) chunk"},
-        ChunkLayout{"AiffSsndAfterAVersionTheReaderStopsAt",
-                    [] (const auto& sound) {
-                        return chunkFile ("AIFF", {comm (phraseFrames), fver (1), ssnd (0, sound)});
                     },
                     "has no sound-data (SSND) chunk"},
         ChunkLayout{"AiffTwoSsnds",
@@ -1019,13 +1054,13 @@ INSTANTIATE_TEST_SUITE_P (
                                            other ("APPL", phraseBytes)});
                     },
                     "holds 4800 samples per channel"},
-        // The WAV reader takes the last data chunk as well; with none it finds no samples.
+        // A WAV's data chunks, two (also after an empty chunk) or none.
         ChunkLayout{"WavTwoDataChunks",
                     [] (const auto& sound) {
                         return chunkFile ("WAVE", {wavFmt(), {"data", sound}, {"data", sound}});
                     },
                     "has 2 data chunks", true},
-        ChunkLayout{"WavStopsAtAnEmptyUnknownChunk",
+        ChunkLayout{"WavDataAfterAnEmptyUnknownChunk",
                     [] (const auto& sound)
                     {
                         return chunkFile ("WAVE", {wavFmt(),
@@ -1033,13 +1068,346 @@ INSTANTIATE_TEST_SUITE_P (
                                                    other ("junk", 0),
                                                    {"data", repeated (0x11, phraseBytes)}});
                     },
-                    nullptr, true},
+                    "has 2 data chunks", true},
         ChunkLayout{"WavNoDataChunk",
                     [] (const auto& sound) {
                         return chunkFile ("WAVE", {wavFmt(), {"LIST", sound}});
                     },
-                    "holds no samples", true}),
+                    "has no data chunk", true}),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// vardle-host run on an input as an attacker or a damaged copy would hand it over, bounded: its address
+// space limited to 1 GiB (rendering an ordinary file it reserves about 230 MiB) and killed if it has not
+// ended after 30 seconds. The limits are guards, not measurements: a file it cannot read is refused in
+// milliseconds.
+struct GuardedRun
+{
+    bool ended = false;
+    int status = 0; // the wait status, once ended
+    juce::String output;
+
+    bool exitedWith (int code) const { return ended && WIFEXITED (status) && WEXITSTATUS (status) == code; }
+};
+
+GuardedRun runGuarded (const juce::File& folder, const juce::StringArray& args)
+{
+    std::vector<std::string> words{hostBinary().getFullPathName().toStdString()};
+    for (const auto& arg : args)
+        words.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+    const auto log = folder.getSiblingFile (folder.getFileName() + ".log");
+    const auto logPath = log.getFullPathName().toStdString(), where = folder.getFullPathName().toStdString();
+
+    GuardedRun run;
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        // Only calls that are safe between fork and exec in a process with threads.
+        const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+        const int out = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir (where.c_str()) != 0 || setrlimit (RLIMIT_AS, &memory) != 0 || out < 0 ||
+            dup2 (out, 1) < 0 || dup2 (out, 2) < 0)
+            _exit (127);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+    if (pid < 0)
+        return run;
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+         !run.ended && juce::Time::getMillisecondCounter() < deadline;)
+    {
+        run.ended = waitpid (pid, &run.status, WNOHANG) == pid;
+        if (!run.ended)
+            juce::Thread::sleep (5);
+    }
+    if (!run.ended)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+    run.output = log.loadFileAsString();
+    log.deleteFile();
+    return run;
+}
+
+// Damaged and hostile inputs, each of a kind that crashed, hung or exhausted the reader vardle-host
+// used before libsndfile, and odd rates: each is refused with a message and nothing written, or
+// rendered (then exactly as a float file of the phrase it holds), within the guard. The sound, where
+// there is one, is the phrase as 9600 frames of 16-bit stereo.
+struct Damaged
+{
+    const char* name;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& wavSound, const juce::MemoryBlock& aiffSound)>
+        file;
+    const char* refusal = nullptr; // what vardle-host says, or nullptr: it renders the phrase
+    const char* input = "in.wav";
+};
+
+void PrintTo (const Damaged& damaged, std::ostream* out)
+{
+    *out << damaged.name;
+}
+
+class DamagedInputs : public RenderedOrRefused, public ::testing::WithParamInterface<Damaged>
+{
+};
+
+// The bytes of a chunk whose size says `claimed` while `held` bytes follow (a WAV's little-endian size).
+juce::MemoryBlock claimingChunk (const char* id, juce::uint32 claimed, const juce::MemoryBlock& held)
+{
+    return bytesOf (
+        [&] (auto& out)
+        {
+            out.write (id, 4);
+            out.writeInt ((int)claimed);
+            out << held;
+        });
+}
+
+// A RIFF WAVE of the given body bytes, its size as given (the file's own, unless told).
+juce::MemoryBlock riffOf (const juce::MemoryBlock& body, std::optional<juce::uint32> riffBytes = {})
+{
+    return bytesOf (
+        [&] (auto& out)
+        {
+            out.write ("RIFF", 4);
+            out.writeInt ((int)riffBytes.value_or ((juce::uint32)body.getSize() + 4));
+            out.write ("WAVE", 4);
+            out << body;
+        });
+}
+
+juce::MemoryBlock concatenated (std::initializer_list<juce::MemoryBlock> blocks)
+{
+    juce::MemoryBlock all;
+    for (const auto& block : blocks)
+        all.append (block.getData(), block.getSize());
+    return all;
+}
+
+// A WAV's chunks as chunkFile writes them, without the RIFF header around them.
+juce::MemoryBlock wavChunks (const std::vector<Chunk>& chunks)
+{
+    const auto file = chunkFile ("WAVE", chunks);
+    return juce::MemoryBlock (static_cast<const char*> (file.getData()) + 12, file.getSize() - 12);
+}
+
+juce::MemoryBlock absurdFormat()
+{
+    return bytesOf (
+        [] (auto& out)
+        {
+            out.writeShort (1);                             // integer PCM
+            out.writeShort (2);                             // channels
+            out.writeInt (-1);                              // rate
+            out.writeInt (std::numeric_limits<int>::min()); // bytes a second
+            out.writeShort (0);                             // block size
+            out.writeShort (-1);                            // bits
+        });
+}
+
+TEST_P (DamagedInputs, AreRefusedOrRenderedWithinBounds)
+{
+    const auto& param = GetParam();
+    const int frames = 9600;
+    const auto wavSamples = craftSamples (SampleFormat{"", Layout::wav, 16, 16, false}, frames);
+    const auto aiffSamples = craftSamples (SampleFormat{"", Layout::aiff, 16, 16, false}, frames);
+    const auto soundOf = [&] (const SampleFile& file)
+    {
+        const auto bytes = (size_t)frames * 4;
+        return juce::MemoryBlock (
+            static_cast<const char*> (file.bytes.getData()) + file.bytes.getSize() - bytes, bytes);
+    };
+    write (param.input, param.file (soundOf (wavSamples), soundOf (aiffSamples)));
+    const auto before = filesHere();
+
+    const auto run =
+        runGuarded (folder, {"--float", vst3Bundle().getFullPathName(), param.input, "out", "16"});
+    ASSERT_TRUE (run.ended) << "still running after 30 s; said: " << run.output;
+    if (param.refusal != nullptr)
+    {
+        EXPECT_TRUE (run.exitedWith (1)) << run.output;
+        EXPECT_TRUE (run.output.contains (param.refusal)) << "said: " << run.output;
+        EXPECT_EQ (filesHere(), before) << run.output;
+        return;
+    }
+    ASSERT_TRUE (run.exitedWith (0)) << run.output;
+    const auto rendered = folder.getChildFile ("out-16m.wav");
+    ASSERT_TRUE (rendered.moveFileTo (folder.getChildFile ("damaged-16m.wav")));
+    write ("same.wav", craftWav (wav (2, 48000, 32, 3, frames), &wavSamples.decoded));
+    ASSERT_EQ (
+        runHost (folder, {"--float", vst3Bundle().getFullPathName(), "same.wav", "same", "16"}).exitCode, 0);
+    EXPECT_TRUE (
+        folder.getChildFile ("damaged-16m.wav").hasIdenticalContentTo (folder.getChildFile ("same-16m.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, DamagedInputs,
+    ::testing::Values (
+        // Cue labels and notes after the sound, their LIST chunk running past the end of the file, as
+        // a copy that ended early leaves it.
+        Damaged{"ListAdtlPastTheEnd",
+                [] (const auto& sound, const auto&)
+                {
+                    const auto labels = bytesOf (
+                        [] (auto& out)
+                        {
+                            out.write ("adtl", 4);
+                            out << claimingChunk ("labl", 14, bytesOf ([] (auto& o) { o.writeInt (1); }));
+                            out.write ("take one\0\0", 10);
+                        });
+                    return riffOf (concatenated (
+                        {wavChunks ({wavFmt(), {"data", sound}}), claimingChunk ("LIST", 4000, labels)}));
+                }},
+        // 24 bytes: a cue or smpl chunk that claims 2 GiB, and no format or sound.
+        Damaged{"CueClaims2GiB",
+                [] (const auto&, const auto&)
+                { return riffOf (claimingChunk ("cue ", 0x80000000u, repeated (0xff, 4)), 16); },
+                "has no format (fmt) chunk"},
+        Damaged{"SmplClaims2GiB",
+                [] (const auto&, const auto&)
+                { return riffOf (claimingChunk ("smpl", 0x80000000u, repeated (0xff, 4)), 16); },
+                "has no format (fmt) chunk"},
+        // 36 bytes of a format whose rate is -1, bytes a second the lowest 32-bit integer and bits
+        // 65,535 (dividing the one by the other ended the reader before); and that format with sound.
+        Damaged{"AbsurdFormatIn36Bytes",
+                [] (const auto&, const auto&) {
+                    return chunkFile ("WAVE", {{"fmt ", absurdFormat()}});
+                },
+                "has no data chunk"},
+        Damaged{"AbsurdFormatWithData",
+                [] (const auto& sound, const auto&) {
+                    return chunkFile ("WAVE", {{"fmt ", absurdFormat()}, {"data", sound}});
+                },
+                "cannot read"},
+        // XML metadata that a parser would expand for ever or recurse into 40,000 deep: no part of the
+        // sound, which renders.
+        Damaged{"IxmlSelfReferringEntity",
+                [] (const auto& sound, const auto&)
+                {
+                    const char* xml = "<!DOCTYPE a [<!ENTITY e \"&&e;\">]><a>&e;</a>";
+                    return chunkFile (
+                        "WAVE",
+                        {wavFmt(), {"iXML", juce::MemoryBlock (xml, std::strlen (xml))}, {"data", sound}});
+                }},
+        Damaged{"AxmlNested40000Deep",
+                [] (const auto& sound, const auto&)
+                {
+                    juce::MemoryOutputStream xml;
+                    for (int i = 0; i < 40000; ++i)
+                        xml << "<a>";
+                    for (int i = 0; i < 40000; ++i)
+                        xml << "</a>";
+                    return chunkFile ("WAVE", {wavFmt(), {"axml", xml.getMemoryBlock()}, {"data", sound}});
+                }},
+        // An AIFF whose COMM ends inside the sample rate: followed by its sound, and at the file's end.
+        Damaged{"CommCutInsideTheRate",
+                [] (const auto&, const auto& sound)
+                {
+                    const auto full = comm (phraseFrames);
+                    return chunkFile ("AIFF", {{"COMM", firstBytes (full.data, 11)}, ssnd (0, sound)});
+                },
+                "cannot read", "in.aiff"},
+        Damaged{"FileEndsInsideTheRate",
+                [] (const auto&, const auto&)
+                {
+                    const auto file = chunkFile ("AIFF", {comm (phraseFrames)});
+                    return firstBytes (file, 12 + 8 + 11);
+                },
+                "has no sound-data (SSND) chunk", "in.aiff"},
+        // A megabyte of empty cue labels after the sound, which renders.
+        Damaged{"AMegabyteOfEmptyCueLabels",
+                [] (const auto& sound, const auto&)
+                {
+                    juce::MemoryOutputStream labels;
+                    labels.write ("adtl", 4);
+                    for (int i = 0; labels.getDataSize() < 1024 * 1024; ++i)
+                    {
+                        labels.write ("labl", 4);
+                        labels.writeInt (4);
+                        labels.writeInt (i);
+                    }
+                    return chunkFile ("WAVE", {wavFmt(), {"data", sound}, {"LIST", labels.getMemoryBlock()}});
+                }},
+        // Markers and comments that claim 65,535 each, and hold none: no part of the sound, which renders.
+        Damaged{"MarkersAndCommentsClaiming65535",
+                [] (const auto&, const auto& sound)
+                {
+                    const auto count = bytesOf ([] (auto& out) { out.writeShortBigEndian ((short)-1); });
+                    return chunkFile (
+                        "AIFF", {comm (phraseFrames), {"MARK", count}, {"COMT", count}, ssnd (0, sound)});
+                },
+                nullptr, "in.aiff"},
+        // Rates that are not whole numbers, named as the file states them, and a whole one below the range.
+        Damaged{"AiffRate44100.5",
+                [] (const auto&, const auto& sound) {
+                    return chunkFile ("AIFF",
+                                      {comm (phraseFrames, false, 2, 16, "NONE", 44100.5), ssnd (0, sound)});
+                },
+                "has a sample rate of 44100.5 Hz", "in.aiff"},
+        Damaged{"AiffRate7999.5",
+                [] (const auto&, const auto& sound) {
+                    return chunkFile ("AIFF",
+                                      {comm (phraseFrames, false, 2, 16, "NONE", 7999.5), ssnd (0, sound)});
+                },
+                "has a sample rate of 7999.5 Hz", "in.aiff"},
+        Damaged{"AiffRate48000.001",
+                [] (const auto&, const auto& sound) {
+                    return chunkFile (
+                        "AIFF", {comm (phraseFrames, false, 2, 16, "NONE", 48000.001), ssnd (0, sound)});
+                },
+                "has a sample rate of 48000.001 Hz", "in.aiff"},
+        Damaged{"AiffRate7999",
+                [] (const auto&, const auto& sound) {
+                    return chunkFile ("AIFF",
+                                      {comm (phraseFrames, false, 2, 16, "NONE", 7999.0), ssnd (0, sound)});
+                },
+                "has a sample rate of 7999 Hz", "in.aiff"},
+        // A WAV that states two formats, the second mono.
+        Damaged{"WavTwoFormatChunks",
+                [] (const auto& sound, const auto&) {
+                    return chunkFile ("WAVE", {wavFmt(), wavFmt (1), {"data", sound}});
+                },
+                "has 2 format (fmt) chunks"},
+        Damaged{"AiffTwoFormatChunks",
+                [] (const auto&, const auto& sound) {
+                    return chunkFile (
+                        "AIFF", {comm (phraseFrames), comm (phraseFrames * 2, false, 1), ssnd (0, sound)});
+                },
+                "has 2 format (COMM) chunks", "in.aiff"}),
+    [] (const auto& info)
+    { return juce::String (info.param.name).replaceCharacter ('.', '_').toStdString(); });
+
+// The files the input fuzzer found (tools/host/fuzz), each run through vardle-host as an input: refused
+// with a message and nothing written, or rendered into one stereo file as long as the input says, within
+// the guard.
+TEST_F (VardleHost, FuzzedInputsAreRefusedOrRenderedWithinBounds)
+{
+    const auto inputs = juce::File (juce::String::fromUTF8 (VARDLE_HOST_FUZZED_INPUTS));
+    const auto found = inputs.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_FALSE (found.isEmpty()) << inputs.getFullPathName();
+    for (const auto& input : found)
+    {
+        SCOPED_TRACE (input.getFileName());
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (input.copyFileTo (folder.getChildFile ("in")));
+        const auto run = runGuarded (folder, {"--float", vst3Bundle().getFullPathName(), "in", "out", "16"});
+        ASSERT_TRUE (run.ended) << "still running after 30 s; said: " << run.output;
+        if (run.exitedWith (1))
+        {
+            EXPECT_TRUE (run.output.startsWith ("vardle-host: ")) << run.output;
+            EXPECT_EQ (filesHere(), juce::StringArray ({"in"})) << run.output;
+            continue;
+        }
+        ASSERT_TRUE (run.exitedWith (0)) << run.output;
+        EXPECT_EQ (filesHere(), juce::StringArray ({"in", "out-16m.wav"})) << run.output;
+        EXPECT_EQ (readWav (folder.getChildFile ("out-16m.wav")).getNumChannels(), 2) << run.output;
+    }
+}
 
 // A write that fails part of the way (here a file size limit, as a full disk does) is a failure: the
 // existing file keeps its contents and no part of the new one is left behind.

@@ -7,6 +7,7 @@
 // temporary beside it that is moved into place only when complete and flushed to disk. An interrupt
 // (SIGINT, SIGTERM, SIGHUP) stops the render, removes that temporary, releases what the framework made
 // and ends the process by the signal.
+#include "InputFile.h"
 #include "OutsideText.h"
 #include "PluginHost.h"
 #include "StreetEngine.h"
@@ -46,7 +47,6 @@ const char* usage =
     "            after SAMPLE: the plug-in takes a new distance every 32 samples, counted from the\n"
     "            file's first; repeat for more changes, in order of SAMPLE)\n";
 
-constexpr double lowestRate = 8000.0, highestRate = 768000.0;
 constexpr double nearest = 8.0, furthest = 80.0;
 // The plug-in takes a new distance at its control steps, every this many samples counted from the
 // file's first, whatever the block size: a change takes effect from the first step at or after it.
@@ -172,33 +172,6 @@ void printInfo (juce::AudioPluginInstance& plugin, const juce::PluginDescription
                   << "\n";
 }
 
-// The input file, remembering whether any read came back short: the framework's readers pad a short
-// read with silence, which would render a file that claims more than it holds as if it held it.
-class CheckedInput final : public juce::InputStream
-{
-public:
-    explicit CheckedInput (const juce::File& file) : stream (file) {}
-
-    bool openedOk() const { return stream.openedOk(); }
-    bool cameShort() const { return readShort; }
-    void forgetShortReads() { readShort = false; }
-
-    int read (void* destination, int bytes) override
-    {
-        const int got = stream.read (destination, bytes);
-        readShort = readShort || got < bytes;
-        return got;
-    }
-    juce::int64 getTotalLength() override { return stream.getTotalLength(); }
-    bool isExhausted() override { return stream.isExhausted(); }
-    juce::int64 getPosition() override { return stream.getPosition(); }
-    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
-
-private:
-    juce::FileInputStream stream;
-    bool readShort = false;
-};
-
 // An output file that remembers the first failure of any write, seek or flush. The WAV writer reports
 // some failures to nobody (its last header, written as it is destroyed) and the framework's buffered
 // file stream drops a short write when it seeks, so this stream is unbuffered (the writer is handed
@@ -243,236 +216,23 @@ private:
     juce::String& failure;
 };
 
+// The input, read with libsndfile (InputFile.h), which refuses what this host cannot render faithfully.
 struct Input
 {
     juce::String name;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    CheckedInput* stream = nullptr; // owned by the reader
+    std::unique_ptr<vardleinput::InputFile> file;
+    juce::String readProblem; // why a read during the render failed
 };
 
-// The samples of a file that the framework's readers accept but cannot decode, named ("12-bit integer
-// samples"), or nothing. Both readers decode 8, 16, 24 and 32-bit integers and 32-bit floats; they accept
-// any other size (12 or 20 bits left-justified in 16 or 24-bit containers, as plain WAV and AIFF allow)
-// and floats of other sizes too, and read them as silence or noise. An extensible WAV states its
-// container as its bits, which the reader reads whole: right for fewer valid bits, left-justified in it.
-juce::String undecodedSamples (const juce::AudioFormatReader& reader)
-{
-    const auto bits = reader.bitsPerSample;
-    const bool decoded =
-        reader.usesFloatingPointData ? bits == 32 : bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    if (decoded)
-        return {};
-    return juce::String (bits) + "-bit " + (reader.usesFloatingPointData ? "float" : "integer") + " samples";
-}
-
-// A chunk of sound data (AIFF's SSND, WAV's data) as the framework's reader meets it.
-struct SoundChunk
-{
-    juce::int64 bytes = 0;  // its data, as its size gives it
-    juce::int64 offset = 0; // AIFF: the offset it states, from the end of its offset and block size
-    juce::int64 start = 0;  // where in its data the reader would take the first sample from
-};
-
-int chunkId (const char* name)
-{
-    return (int)juce::ByteOrder::littleEndianInt (name);
-}
-
-// The SSND chunks that the framework's AIFF reader meets, walking the chunks with the same reads as it
-// does: from the FORM's first chunk to its end, each padded to an even position, stopping at a version
-// or a sample rate or a compression it does not take, and at a chunk it does not know once the file is
-// exhausted or once it has a version, a format and sound (as an AIFC has).
-std::vector<SoundChunk> aiffSoundChunks (juce::InputStream& in)
-{
-    std::vector<SoundChunk> found;
-    if (in.readInt() != chunkId ("FORM"))
-        return found;
-    const auto formBytes = in.readIntBigEndian();
-    const auto formEnd = in.getPosition() + formBytes;
-    const auto kind = in.readInt();
-    if (kind != chunkId ("AIFF") && kind != chunkId ("AIFC"))
-        return found;
-    bool version = false, format = false;
-    while (in.getPosition() < formEnd)
-    {
-        const auto type = in.readInt();
-        const auto bytes = (juce::uint32)in.readIntBigEndian();
-        const auto dataStart = in.getPosition();
-        const auto chunkEnd = dataStart + bytes;
-        if (type == chunkId ("FVER"))
-        {
-            version = true;
-            const auto number = in.readIntBigEndian();
-            if (number != 0 && number != (int)0xa2805140)
-                break;
-        }
-        else if (type == chunkId ("COMM"))
-        {
-            format = true;
-            in.skipNextBytes (8); // channels, frames, bits
-            unsigned char rate[10] = {};
-            in.read (rate, 10);
-            if ((rate[0] & 0x80) != 0 || rate[0] <= 0x3f || rate[0] > 0x40 ||
-                (rate[0] == 0x40 && rate[1] > 0x1c))
-                break;
-            const auto compression = bytes > 18 ? in.readInt() : chunkId ("NONE");
-            if (compression != chunkId ("NONE") && compression != chunkId ("twos") &&
-                compression != chunkId ("sowt") && compression != chunkId ("fl32") &&
-                compression != chunkId ("FL32"))
-                break;
-        }
-        else if (type == chunkId ("SSND"))
-        {
-            const auto offset = in.readIntBigEndian();
-            found.push_back ({bytes, offset, in.getPosition() + 4 + offset - dataStart});
-        }
-        else if (type != chunkId ("MARK") && type != chunkId ("COMT") && type != chunkId ("INST") &&
-                 type != chunkId ("basc") && type != chunkId ("cate") &&
-                 ((version && format && !found.empty()) || in.isExhausted()))
-            break;
-        in.setPosition (chunkEnd + (chunkEnd & 1));
-    }
-    return found;
-}
-
-// The data chunks that the framework's WAV reader meets, walking the chunks as it does: to the RIFF's
-// end (an RF64's, as its ds64 chunk gives it, which also gives the size of the data) or the file's,
-// each padded to an even size, stopping at an empty chunk it does not know.
-std::vector<SoundChunk> wavSoundChunks (juce::InputStream& in)
-{
-    std::vector<SoundChunk> found;
-    const auto first = in.readInt();
-    const bool rf64 = first == chunkId ("RF64");
-    juce::uint64 end = 0;
-    juce::int64 rf64DataBytes = 0;
-    if (rf64)
-        in.skipNextBytes (4);
-    else if (first == chunkId ("RIFF"))
-    {
-        const auto riffBytes = (juce::uint64) (juce::uint32)in.readInt();
-        end = riffBytes + (juce::uint64)in.getPosition();
-    }
-    else
-        return found;
-    const auto riffStart = in.getPosition();
-    if (in.readInt() != chunkId ("WAVE"))
-        return found;
-    if (rf64 && in.readInt() == chunkId ("ds64"))
-    {
-        const auto bytes = (juce::uint32)in.readInt();
-        if (bytes < 28)
-            return found;
-        const auto chunkEnd = in.getPosition() + bytes + (bytes & 1);
-        end = (juce::uint64)in.readInt64() + (juce::uint64)riffStart;
-        rf64DataBytes = in.readInt64();
-        in.setPosition (chunkEnd);
-    }
-    const std::initializer_list<const char*> known{"fmt ", "bext", "smpl", "inst", "INST", "cue ",
-                                                   "axml", "iXML", "LIST", "acid", "Trkn"};
-    while ((juce::uint64)in.getPosition() < end && !in.isExhausted())
-    {
-        const auto type = in.readInt();
-        const auto bytes = (juce::uint32)in.readInt();
-        auto chunkEnd = in.getPosition() + bytes + (bytes & 1);
-        if (type == chunkId ("data"))
-        {
-            const auto dataBytes = rf64 ? rf64DataBytes : (juce::int64)bytes;
-            if (rf64 && dataBytes > 0)
-                chunkEnd = in.getPosition() + dataBytes + (dataBytes & 1);
-            found.push_back ({dataBytes, 0, 0});
-        }
-        else if (std::none_of (known.begin(), known.end(),
-                               [&] (auto* name) { return type == chunkId (name); }) &&
-                 chunkEnd <= in.getPosition())
-            break;
-        in.setPosition (chunkEnd);
-    }
-    return found;
-}
-
-// Why the reader would not take every sample from inside the file's one chunk of sound data, or
-// nothing. The framework's readers take the samples from the last such chunk they meet, where it says
-// they start and as many as the header promises (an AIFF's at most the chunk's size in frames, its
-// offset and block size counted as sound), without looking whether the chunk holds them; and an AIFF
-// reader that meets none reads from a start it never set.
-juce::String misplacedSamples (const juce::File& file, const juce::AudioFormatReader& reader)
-{
-    const auto name = file.getFullPathName();
-    const bool aiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
-    if (!aiff && reader.getFormatName() != juce::WavAudioFormat().getFormatName())
-        return {};
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return "cannot open " + name;
-    const auto chunks = aiff ? aiffSoundChunks (in) : wavSoundChunks (in);
-    const juce::String chunk = aiff ? "sound-data (SSND) chunk" : "data chunk";
-    if (chunks.empty())
-        return name + " has no " + chunk;
-    if (chunks.size() > 1)
-        return name + " has " + juce::String ((int)chunks.size()) + " " + chunk +
-               "s; this host renders a file with one";
-    const auto& sound = chunks.front();
-    if (sound.offset < 0 || sound.start > sound.bytes)
-        return name + " has a " + chunk + " whose offset of " + juce::String (sound.offset) +
-               " bytes puts its samples outside it";
-    const auto frameBytes = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
-    const auto held = (sound.bytes - sound.start) / frameBytes;
-    if (reader.lengthInSamples > held)
-        return name + " is cut short: its " + chunk + " holds " + juce::String (held) +
-               " samples per channel, fewer than its header promises";
-    return {};
-}
-
-// Opens the input and refuses, with the reason, a file that this host cannot render faithfully.
 std::optional<Input> openInput (const juce::File& file, juce::String& problem)
 {
-    const auto name = file.getFullPathName();
-    auto stream = std::make_unique<CheckedInput> (file);
-    if (!file.existsAsFile() || !stream->openedOk())
-    {
-        problem = "cannot open " + name;
-        return std::nullopt;
-    }
     Input input;
-    input.name = name;
-    input.stream = stream.get();
-    juce::AudioFormatManager audioFormats;
-    audioFormats.registerBasicFormats();
-    input.reader.reset (audioFormats.createReaderFor (std::move (stream)));
-    if (input.reader == nullptr)
+    input.name = file.getFullPathName();
+    std::string refusal;
+    input.file = vardleinput::InputFile::open (input.name.toStdString(), refusal);
+    if (input.file == nullptr)
     {
-        problem = "cannot read " + name +
-                  ": not a WAV or AIFF file of integer or float samples that this host reads";
-        return std::nullopt;
-    }
-
-    auto& reader = *input.reader;
-    const auto rate = reader.sampleRate;
-    const auto undecoded = undecodedSamples (reader);
-    if (undecoded.isNotEmpty())
-        problem = name + " holds " + undecoded +
-                  "; this host reads 8, 16, 24 and 32-bit integer and 32-bit float samples";
-    else if (!std::isfinite (rate) || rate != std::floor (rate) || rate < lowestRate || rate > highestRate)
-        problem = name + " has a sample rate of " +
-                  (std::abs (rate) < 1.0e15 ? juce::String ((juce::int64)rate) : juce::String (rate)) +
-                  " Hz; this host renders whole rates from 8000 to 768000 Hz";
-    else if (reader.numChannels != 1 && reader.numChannels != 2)
-        problem = name + " has " + juce::String (reader.numChannels) +
-                  " channels; the plug-in takes a mono or a stereo file, so split or mix it first";
-    else if (reader.lengthInSamples <= 0)
-        problem = name + " holds no samples";
-    else
-        problem = misplacedSamples (file, reader);
-    if (problem.isNotEmpty())
-        return std::nullopt;
-
-    // The file must hold every sample its header promises: read the last one.
-    input.stream->forgetShortReads();
-    juce::AudioBuffer<float> last ((int)reader.numChannels, 1);
-    if (!reader.read (&last, 0, 1, reader.lengthInSamples - 1, true, true) || input.stream->cameShort())
-    {
-        problem = name + " is cut short: its header promises " + juce::String (reader.lengthInSamples) +
-                  " samples per channel, more than the file holds";
+        problem = juce::String::fromUTF8 (refusal.c_str());
         return std::nullopt;
     }
     return input;
@@ -547,7 +307,7 @@ private:
 // an existing file as it was and no part of a file behind.
 juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const juce::File& target, int bits)
 {
-    auto& reader = *input.reader;
+    auto& reader = *input.file;
     HiddenTemporary temporary (target);
     if (temporary.getProblem().isNotEmpty())
         return "cannot write " + target.getFullPathName() + ": " + temporary.getProblem();
@@ -558,23 +318,28 @@ juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const j
             return "cannot write " + target.getFullPathName() + ": " + failure;
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), reader.sampleRate, 2, bits, {}, 0));
+            wav.createWriterFor (stream.get(), reader.sampleRate(), 2, bits, {}, 0));
         if (writer == nullptr)
             return "cannot write " + target.getFullPathName();
         stream.release(); // the writer owns it now
 
         // An interrupt stops the render at the next stretch.
-        const auto read = [&] (juce::AudioBuffer<float>& into, juce::int64 start) {
-            return !interrupted() && reader.read (&into, 0, into.getNumSamples(), start, true, true) &&
-                   !input.stream->cameShort();
+        const auto read = [&] (juce::AudioBuffer<float>& into, juce::int64 start)
+        {
+            std::string problem;
+            if (interrupted() ||
+                reader.read (into.getArrayOfWritePointers(), start, into.getNumSamples(), problem))
+                return !interrupted();
+            input.readProblem = juce::String::fromUTF8 (problem.c_str());
+            return false;
         };
         const auto write = [&] (const juce::AudioBuffer<float>& output)
         { return !interrupted() && writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()); };
-        const bool rendered = pluginhost::renderStreamed (*fixed.plugin, (int)reader.numChannels,
-                                                          reader.lengthInSamples, fixed.options, read, write);
+        const bool rendered = pluginhost::renderStreamed (*fixed.plugin, reader.channels(), reader.frames(),
+                                                          fixed.options, read, write);
         fixed.plugin->releaseResources();
-        if (!rendered && input.stream->cameShort())
-            return "cannot read " + input.name + ": the file ended before the samples its header promises";
+        if (!rendered && input.readProblem.isNotEmpty())
+            return input.readProblem;
         writer.reset(); // writes the header, then the stream syncs the file and closes it
         // Interrupted in the render or while the file was finished: the existing file stays. Past here
         // the move is one rename, so a later interrupt leaves the new file or the old one, each whole.
@@ -695,7 +460,7 @@ int run (const Request& request)
     auto input = openInput (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), error);
     if (!input.has_value())
         return fail (error);
-    const auto length = input->reader->lengthInSamples;
+    const auto length = input->file->frames();
     // A change takes effect from the first control step at or after its sample; past the last step's
     // start none follows, and the change would be taken and never applied.
     const auto lastStep = (length - 1) / controlStep * controlStep;
@@ -731,8 +496,8 @@ int run (const Request& request)
         const auto metres = args[i];
         // A fresh instance per distance, so each file starts from silence at its own distance.
         auto fixed =
-            pluginhost::loadAt (*formats, description, (int)input->reader->numChannels,
-                                input->reader->sampleRate, blockSize, request.parameterName, metres, changes);
+            pluginhost::loadAt (*formats, description, input->file->channels(),
+                                input->file->sampleRate(), blockSize, request.parameterName, metres, changes);
         if (fixed.plugin == nullptr)
             return fail ("cannot render through " + args[0] + ": " + fixed.error);
 
@@ -740,7 +505,7 @@ int run (const Request& request)
         const auto problem = renderFile (fixed, *input, file, request.bits);
         if (problem.isNotEmpty())
             return interrupted() ? 0 : fail (problem);
-        if (i == 3 && input->reader->numChannels == 1)
+        if (i == 3 && input->file->channels() == 1)
             std::cerr << "vardle-host: mono input: "
                       << (fixed.inputLayout == "mono" ? "through the plug-in's mono input"
                                                       : "the same signal on both of the plug-in's inputs")
