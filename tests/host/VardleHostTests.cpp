@@ -1151,6 +1151,16 @@ void PrintTo (const Damaged& damaged, std::ostream* out)
     *out << damaged.name;
 }
 
+// A 16-bit stereo AIFF of the phrase whose COMM states `rate`.
+Damaged aiffAtRate (const char* name, double rate, const char* refusal)
+{
+    return {name,
+            [rate] (const auto&, const auto& sound) {
+                return chunkFile ("AIFF", {comm (phraseFrames, false, 2, 16, "NONE", rate), ssnd (0, sound)});
+            },
+            refusal, "in.aiff"};
+}
+
 class DamagedInputs : public RenderedOrRefused, public ::testing::WithParamInterface<Damaged>
 {
 };
@@ -1342,30 +1352,10 @@ INSTANTIATE_TEST_SUITE_P (
                 },
                 nullptr, "in.aiff"},
         // Rates that are not whole numbers, named as the file states them, and a whole one below the range.
-        Damaged{"AiffRate44100.5",
-                [] (const auto&, const auto& sound) {
-                    return chunkFile ("AIFF",
-                                      {comm (phraseFrames, false, 2, 16, "NONE", 44100.5), ssnd (0, sound)});
-                },
-                "has a sample rate of 44100.5 Hz", "in.aiff"},
-        Damaged{"AiffRate7999.5",
-                [] (const auto&, const auto& sound) {
-                    return chunkFile ("AIFF",
-                                      {comm (phraseFrames, false, 2, 16, "NONE", 7999.5), ssnd (0, sound)});
-                },
-                "has a sample rate of 7999.5 Hz", "in.aiff"},
-        Damaged{"AiffRate48000.001",
-                [] (const auto&, const auto& sound) {
-                    return chunkFile (
-                        "AIFF", {comm (phraseFrames, false, 2, 16, "NONE", 48000.001), ssnd (0, sound)});
-                },
-                "has a sample rate of 48000.001 Hz", "in.aiff"},
-        Damaged{"AiffRate7999",
-                [] (const auto&, const auto& sound) {
-                    return chunkFile ("AIFF",
-                                      {comm (phraseFrames, false, 2, 16, "NONE", 7999.0), ssnd (0, sound)});
-                },
-                "has a sample rate of 7999 Hz", "in.aiff"},
+        aiffAtRate ("AiffRate44100.5", 44100.5, "has a sample rate of 44100.5 Hz"),
+        aiffAtRate ("AiffRate7999.5", 7999.5, "has a sample rate of 7999.5 Hz"),
+        aiffAtRate ("AiffRate48000.001", 48000.001, "has a sample rate of 48000.001 Hz"),
+        aiffAtRate ("AiffRate7999", 7999.0, "has a sample rate of 7999 Hz"),
         // A WAV that states two formats, the second mono.
         Damaged{"WavTwoFormatChunks",
                 [] (const auto& sound, const auto&) {
