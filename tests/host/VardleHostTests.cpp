@@ -152,12 +152,13 @@ struct Run
 };
 
 // Runs vardle-host (under `/bin/sh -c SHELL_PREFIX` when given, e.g. to set a limit) in `folder`.
-Run runHost (const juce::File& folder, const juce::StringArray& args, const juce::String& shellPrefix = {})
+Run runHost (const juce::File& folder, const juce::StringArray& args, const juce::String& shellPrefix = {},
+             const juce::File& host = hostBinary())
 {
     juce::StringArray command;
     if (shellPrefix.isNotEmpty())
         command.addArray ({"/bin/sh", "-c", shellPrefix + " && exec \"$@\"", "sh"});
-    command.add (hostBinary().getFullPathName());
+    command.add (host.getFullPathName());
     command.addArray (args);
     const auto previous = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
@@ -1474,10 +1475,26 @@ TEST_P (OutputRefused, BeforeAnythingIsWritten)
     param.prepare (folder);
     const auto before = everythingUnder (folder);
 
-    juce::StringArray args{vst3Bundle().getFullPathName()};
+    // An ordinary user may not reach the build folder (a clone in root's own home): that run gets copies
+    // of the host and the plug-in in a folder of its own beside the run's.
+    const auto shellPrefix = param.shellPrefix();
+    auto host = hostBinary(), plugin = vst3Bundle();
+    const auto copies = folder.getSiblingFile (folder.getFileName() + "-tools");
+    if (shellPrefix.isNotEmpty())
+    {
+        ASSERT_TRUE (copies.createDirectory());
+        host = copies.getChildFile (host.getFileName());
+        plugin = copies.getChildFile (plugin.getFileName());
+        ASSERT_TRUE (hostBinary().copyFileTo (host));
+        ASSERT_EQ (chmod (host.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (vst3Bundle().copyDirectoryTo (plugin));
+    }
+
+    juce::StringArray args{plugin.getFullPathName()};
     for (const auto& arg : param.args)
         args.add (arg);
-    const auto run = runHost (folder, args, param.shellPrefix());
+    const auto run = runHost (folder, args, shellPrefix, host);
+    copies.deleteRecursively();
 
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.contains (param.message)) << "said: " << run.output;
