@@ -21,7 +21,7 @@
 #include <iostream>
 #include <optional>
 
-#if !JUCE_WINDOWS
+// vardle-host is a POSIX tool (it is not built for Windows).
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -29,7 +29,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace
 {
@@ -63,7 +62,6 @@ bool interrupted()
     return interruption.load() != 0;
 }
 
-#if !JUCE_WINDOWS
 void noteInterruption (int signal)
 {
     int none = 0;
@@ -88,9 +86,6 @@ void stopRenderingOnInterrupts()
             sigaction (signal, &action, nullptr);
     }
 }
-#else
-void stopRenderingOnInterrupts() {}
-#endif
 
 // Ends the process, once the run has removed its temporary and released what the framework made, by the
 // signal that interrupted it, with the signal's default action: the shell's $? is then 128 + the signal as
@@ -250,9 +245,6 @@ public:
         {
             const auto name = juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
             file = target.getSiblingFile (".vardle-host-" + name.paddedLeft ('0', 8) + ".part");
-#if JUCE_WINDOWS
-            made = !file.exists() && file.create().wasOk();
-#else
             // The mode the framework gives the files it creates, as the temporaries had it before.
             const int descriptor =
                 open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -261,7 +253,6 @@ public:
                 close (descriptor);
             else if (errno != EEXIST)
                 problem = std::strerror (errno);
-#endif
         }
         if (!made && problem.isEmpty())
             problem = "no free name for a hidden temporary file in its folder";
@@ -354,7 +345,6 @@ juce::String renderFile (pluginhost::FixedInstance& fixed, Input& input, const j
     return {};
 }
 
-#if !JUCE_WINDOWS
 // What stands in the way of writing `target`, found by looking before anything is rendered: its folder
 // missing, not a folder or not writable; a name or path longer than the system takes; a folder at its
 // path; or the input file itself there, however the two are spelled (compared as files: the device and
@@ -400,18 +390,6 @@ juce::String outputProblem (const juce::File& target, const juce::File& inputFil
                " itself, which the render would replace; give another OUTPUT-PREFIX";
     return {};
 }
-#else
-juce::String outputProblem (const juce::File& target, const juce::File& inputFile)
-{
-    if (!target.getParentDirectory().isDirectory())
-        return "cannot write " + target.getFullPathName() + ": its folder does not exist";
-    if (target.isDirectory())
-        return "cannot write " + target.getFullPathName() + ": a folder of that name is in the way";
-    if (target == inputFile)
-        return "cannot write " + target.getFullPathName() + ": it is the input file itself";
-    return {};
-}
-#endif
 
 // A change of distance during the render, as --at gives it.
 struct LaterChange
@@ -427,7 +405,7 @@ struct Request
     juce::StringArray args; // PLUGIN --info, or PLUGIN INPUT PREFIX DISTANCE...
     bool infoOnly = false;
     int blockSize = 512;
-    juce::String parameterName;
+    juce::String parameterName = "Distance";
     int bits = 24;
     std::vector<LaterChange> later;
 };
@@ -457,7 +435,8 @@ int run (const Request& request)
     if (interrupted())
         return 0;
 
-    auto input = openInput (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), error);
+    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    auto input = openInput (inputFile, error);
     if (!input.has_value())
         return fail (error);
     const auto length = input->file->frames();
@@ -480,7 +459,6 @@ int run (const Request& request)
     }
 
     // Every output is looked at before the first is rendered, so a run that cannot write one writes none.
-    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
     const auto prefix = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
     std::vector<juce::File> outputs;
     for (int i = 3; i < args.size(); ++i)
@@ -533,20 +511,19 @@ int main (int argc, char** argv)
 #endif
     juce::ScopedJuceInitialiser_GUI framework;
 
-    juce::StringArray args;
-    int blockSize = 512;
-    juce::String parameterName = "Distance";
-    int bits = 24;
-    std::vector<LaterChange> later;
-    for (int i = 1; i < argc; ++i)
+    Request request;
+    auto& args = request.args;
+    auto& later = request.later;
+    const auto arguments = vardle::commandLineArguments (argc, argv);
+    for (int i = 0; i < arguments.size(); ++i)
     {
-        const auto arg = vardle::fromUtf8 (argv[i]);
+        const auto& arg = arguments[i];
         const bool takesValue = arg == "--at" || arg == "--block" || arg == "--parameter";
-        if (takesValue && i + 1 >= argc)
+        if (takesValue && i + 1 >= arguments.size())
             return refuseArgument (arg + " wants a value");
         if (arg == "--at")
         {
-            const auto change = vardle::fromUtf8 (argv[++i]);
+            const auto& change = arguments[++i];
             const auto sample = samplePosition (change.upToFirstOccurrenceOf (":", false, false));
             const auto metres = change.fromFirstOccurrenceOf (":", false, false);
             if (!change.containsChar (':') || !sample.has_value())
@@ -562,17 +539,17 @@ int main (int argc, char** argv)
         }
         else if (arg == "--block")
         {
-            const auto size = vardle::fromUtf8 (argv[++i]);
+            const auto& size = arguments[++i];
             if (!isPlainInteger (size) || size.length() > 6 || size.getIntValue() < 1 ||
                 size.getIntValue() > 65536)
                 return refuseArgument ("--block wants a whole number of samples from 1 to 65536, not " +
                                        size.quoted());
-            blockSize = size.getIntValue();
+            request.blockSize = size.getIntValue();
         }
         else if (arg == "--parameter")
-            parameterName = vardle::fromUtf8 (argv[++i]);
+            request.parameterName = arguments[++i];
         else if (arg == "--float")
-            bits = 32;
+            request.bits = 32;
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
@@ -584,7 +561,8 @@ int main (int argc, char** argv)
             args.add (arg);
     }
 
-    const bool infoOnly = args.size() == 2 && args[1] == "--info";
+    request.infoOnly = args.size() == 2 && args[1] == "--info";
+    const bool infoOnly = request.infoOnly;
     if (!infoOnly && args.size() < 4)
     {
         std::cerr << usage;
@@ -609,7 +587,6 @@ int main (int argc, char** argv)
     // stay, no more are rendered, and what the framework made is released before the process ends by
     // the signal.
     stopRenderingOnInterrupts();
-    Request request{args, infoOnly, blockSize, parameterName, bits, later};
     const int status = run (request);
     return interrupted() ? endInterrupted() : status;
 }
