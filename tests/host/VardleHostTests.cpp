@@ -1077,6 +1077,26 @@ INSTANTIATE_TEST_SUITE_P (
                     "has no data chunk", true}),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// vardle-host's command line as exec takes it: the words, and the null-ended array pointing into them.
+struct HostCommand
+{
+    explicit HostCommand (const juce::StringArray& args)
+    {
+        words.push_back (hostBinary().getFullPathName().toStdString());
+        for (const auto& arg : args)
+            words.push_back (arg.toStdString());
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+    }
+
+    HostCommand (const HostCommand&) = delete;
+    HostCommand& operator= (const HostCommand&) = delete;
+
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
 // vardle-host run on an input as an attacker or a damaged copy would hand it over, bounded: its address
 // space limited to 1 GiB (rendering an ordinary file it reserves about 230 MiB) and killed if it has not
 // ended after 30 seconds. The limits are guards, not measurements: a file it cannot read is refused in
@@ -1092,13 +1112,8 @@ struct GuardedRun
 
 GuardedRun runGuarded (const juce::File& folder, const juce::StringArray& args)
 {
-    std::vector<std::string> words{hostBinary().getFullPathName().toStdString()};
-    for (const auto& arg : args)
-        words.push_back (arg.toStdString());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back (word.data());
-    argv.push_back (nullptr);
+    HostCommand command (args);
+    auto& argv = command.argv;
     const auto log = folder.getSiblingFile (folder.getFileName() + ".log");
     const auto logPath = log.getFullPathName().toStdString(), where = folder.getFullPathName().toStdString();
 
@@ -1668,13 +1683,8 @@ public:
     HostProcess (const juce::StringArray& args, const juce::File& log,
                  const std::vector<std::string>& environment = {})
     {
-        std::vector<std::string> words{hostBinary().getFullPathName().toStdString()};
-        for (const auto& arg : args)
-            words.push_back (arg.toStdString());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back (word.data());
-        argv.push_back (nullptr);
+        HostCommand command (args);
+        auto& argv = command.argv;
         const auto logPath = log.getFullPathName().toStdString();
         std::vector<std::string> entries = environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
